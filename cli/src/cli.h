@@ -1,0 +1,52 @@
+#pragma once
+// The command tree and dispatch: parse the arguments into one Command, run it, turn its
+// outcome into the exit status.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace orvane {
+
+inline constexpr const char* kVersion = "1.6.1";
+
+// The parsed command: the handler of whichever command the arguments chose.
+struct Command {
+    std::function<int()> handler;
+};
+
+class Cli {
+public:
+    Cli();
+    CLI::App& app() { return *app_; }
+
+    // Adds a command under `parent`; its handler runs when the arguments choose it (a
+    // parent's handler runs only when none of its subcommands was chosen).
+    CLI::App* add_command(CLI::App& parent, const std::string& name, const std::string& help,
+                          std::function<int()> handler);
+    CLI::App* add_command(const std::string& name, const std::string& help, std::function<int()> handler) {
+        return add_command(*app_, name, help, std::move(handler));
+    }
+
+    // The exit status when parsing ends the program (help, version, usage error), else nothing.
+    std::optional<int> parse(int argc, char** argv);
+    const Command& command() const { return command_; }
+
+private:
+    std::unique_ptr<CLI::App> app_;
+    Command command_;
+};
+
+int run(const Command& command);
+// Builds the whole tree; tests use it to check the parser's rules.
+void build_command_tree(Cli& cli);
+int cli_main(int argc, char** argv);
+
+// Every command's own --json switch.
+inline CLI::Option* add_json_flag(CLI::App* cmd, bool& target) {
+    return cmd->add_flag("--json", target, "Output as JSON");
+}
+
+}  // namespace orvane

@@ -1,0 +1,168 @@
+#include "output.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <iostream>
+
+#include <fmt/format.h>
+
+namespace orvane {
+
+namespace {
+constexpr auto kReplace = nlohmann::detail::error_handler_t::replace;
+
+void write_all(std::FILE* f, std::string_view s) {
+    std::fwrite(s.data(), 1, s.size(), f);
+}
+}  // namespace
+
+std::string dump_pretty(const nlohmann::ordered_json& j) { return j.dump(2, ' ', false, kReplace); }
+std::string dump_pretty(const nlohmann::json& j) { return j.dump(2, ' ', false, kReplace); }
+std::string dump_compact(const nlohmann::ordered_json& j) { return j.dump(-1, ' ', false, kReplace); }
+std::string dump_compact(const nlohmann::json& j) { return j.dump(-1, ' ', false, kReplace); }
+
+void out(std::string_view s) { write_all(stdout, s); }
+void err(std::string_view s) {
+    std::fflush(stdout);  // keep the order of writes across the two streams
+    write_all(stderr, s);
+}
+
+template <class J>
+static void print_json_impl(const J& j) {
+    std::string text;
+    try {
+        text = dump_pretty(j);
+    } catch (const std::exception& e) {
+        err(fmt::format("Error: failed to serialize output as JSON: {}\n", e.what()));
+        std::exit(1);
+    }
+    text += '\n';
+    out(text);
+}
+
+void print_json(const nlohmann::ordered_json& j) { print_json_impl(j); }
+void print_json(const nlohmann::json& j) { print_json_impl(j); }
+
+void print_json_error(const std::string& message) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["error"] = message;
+    out(dump_compact(j) + "\n");
+}
+
+bool is_yes(std::string_view line) {
+    constexpr std::string_view ws = " \t\n\r\f\v";
+    auto b = line.find_first_not_of(ws);
+    if (b == std::string_view::npos) return false;
+    auto e = line.find_last_not_of(ws);
+    std::string t(line.substr(b, e - b + 1));
+    for (auto& c : t)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return t == "y" || t == "yes";
+}
+
+ActionResult<Answer> confirm(const std::string& prompt, const std::string& refusal) {
+    if (!isatty(STDIN_FILENO)) return std::unexpected(ActionError::message(refusal));
+    err(prompt);
+    std::fflush(stderr);
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        if (std::cin.bad()) return std::unexpected(ActionError::message("could not read confirmation: read error"));
+        return Answer::No;  // end of input
+    }
+    return is_yes(line) ? Answer::Yes : Answer::No;
+}
+
+std::size_t char_count(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::size_t byte_prefix(std::string_view s, std::size_t n) {
+    std::size_t i = 0, seen = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (seen == n) return i;
+            ++seen;
+        }
+    }
+    return i;
+}
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths(headers.size());
+    for (std::size_t c = 0; c < headers.size(); ++c) widths[c] = char_count(headers[c]);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
+            widths[c] = std::max(widths[c], char_count(row[c]));
+    auto line_of = [&](const std::vector<std::string>& cells) {
+        std::string line;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            if (c) line += "  ";
+            std::string_view cell = c < cells.size() ? std::string_view(cells[c]) : std::string_view{};
+            line += cell;
+            line.append(widths[c] - std::min(widths[c], char_count(cell)), ' ');
+        }
+        auto end = line.find_last_not_of(" \t\n\r\f\v");
+        line.erase(end == std::string::npos ? 0 : end + 1);
+        return line;
+    };
+    std::string text = line_of(headers);
+    for (const auto& row : rows) text += "\n" + line_of(row);
+    return text;
+}
+
+std::string short_id(std::string_view id) { return std::string(id.substr(0, id.find('-'))); }
+
+std::string truncate_text(const std::string& text, bool full) {
+    constexpr std::size_t kMax = 2000;
+    if (full) return text;
+    std::size_t total = char_count(text);
+    if (total <= kMax) return text;
+    return text.substr(0, byte_prefix(text, kMax)) +
+           fmt::format("\n… [truncated, {} more characters — rerun with --full]", total - kMax);
+}
+
+std::string format_timestamp(Timestamp t) { return format_time_point(t, "%Y-%m-%d %H:%M UTC"); }
+
+std::string short_timestamp(const std::string& text) {
+    auto p = parse_rfc3339(text);
+    if (!p) return text;
+    return format_time_point(p->utc, "%Y-%m-%d %H:%M", local_offset_seconds(p->utc));
+}
+
+std::string humanize_rfc3339(const std::string& text, Timestamp now) {
+    auto p = parse_rfc3339(text);
+    if (!p) return text;
+    using namespace std::chrono;
+    auto elapsed = duration_cast<seconds>(now - p->utc).count();  // truncates toward zero
+    if (elapsed < 60) return "just now";
+    if (elapsed < 3600) return fmt::format("{}m ago", elapsed / 60);
+    if (elapsed < 86400) return fmt::format("{}h ago", elapsed / 3600);
+    if (elapsed < 2592000) return fmt::format("{}d ago", elapsed / 86400);
+    return format_time_point(p->utc, "%Y-%m-%d", p->offset_seconds);
+}
+
+std::string format_duration(std::optional<double> seconds) {
+    if (!seconds || !std::isfinite(*seconds)) return "-";
+    double m = std::round(*seconds / 60.0);
+    if (m < 1) return fmt::format("{}s", static_cast<long long>(std::round(*seconds)));
+    auto mins = static_cast<long long>(m);
+    if (mins > 59) return fmt::format("{}h {}m", mins / 60, mins % 60);
+    return fmt::format("{}m", mins);
+}
+
+std::optional<std::string> strip_html_ci(std::string_view text) {
+    if (text.size() < 4) return std::nullopt;
+    constexpr std::string_view want = "html";
+    for (std::size_t i = 0; i < 4; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != want[i]) return std::nullopt;
+    }
+    return std::string(text.substr(4));
+}
+
+}  // namespace orvane

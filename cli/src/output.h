@@ -1,0 +1,71 @@
+#pragma once
+// Printing shared by every command: JSON for --json, the common error report, the yes/no
+// prompt, plain-text tables and the small formatters for ids, texts, times and durations.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "errors.h"
+#include "timestamp.h"
+
+namespace orvane {
+
+// Text the way it is written everywhere: invalid UTF-8 is replaced, never thrown over.
+std::string dump_pretty(const nlohmann::ordered_json& j);
+std::string dump_pretty(const nlohmann::json& j);
+std::string dump_compact(const nlohmann::ordered_json& j);
+std::string dump_compact(const nlohmann::json& j);
+
+// Pretty JSON (two-space indent) and a newline on stdout.
+void print_json(const nlohmann::ordered_json& j);
+void print_json(const nlohmann::json& j);
+template <class T>
+void print_json_list(const std::vector<T>& items) {
+    nlohmann::ordered_json arr = nlohmann::ordered_json::array();
+    for (const auto& it : items) arr.push_back(to_json(it));
+    print_json(arr);
+}
+// {"error":"..."} on one line on stdout.
+void print_json_error(const std::string& message);
+
+// Writes text to stdout / stderr unchanged.
+void out(std::string_view s);
+void err(std::string_view s);
+
+// The common error report: "Error: {}" on stderr, and the JSON error on stdout with --json.
+// Returns the exit status (0 on success).
+template <class T, class E>
+int report(bool json, const std::expected<T, E>& result) {
+    if (result) return 0;
+    std::string msg = result.error().message();
+    err("Error: " + msg + "\n");
+    if (json) print_json_error(msg);
+    return 1;
+}
+
+enum class Answer { Yes, No };
+// Asks on stderr; refuses (without reading) when stdin is not a terminal.
+ActionResult<Answer> confirm(const std::string& prompt, const std::string& refusal);
+// The answer rule alone: "y" or "yes" after trimming, ASCII case ignored.
+bool is_yes(std::string_view line);
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
+std::string short_id(std::string_view id);
+std::string truncate_text(const std::string& text, bool full);
+std::string format_timestamp(Timestamp t);
+std::string short_timestamp(const std::string& text);
+std::string humanize_rfc3339(const std::string& text, Timestamp now);
+inline std::string humanize_rfc3339(const std::string& text) { return humanize_rfc3339(text, now_utc()); }
+std::string format_duration(std::optional<double> seconds);
+std::optional<std::string> strip_html_ci(std::string_view text);
+
+// Number of Unicode scalar values in UTF-8 text.
+std::size_t char_count(std::string_view s);
+// Byte length of the first n scalar values.
+std::size_t byte_prefix(std::string_view s, std::size_t n);
+
+}  // namespace orvane

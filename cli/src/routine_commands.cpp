@@ -1,0 +1,106 @@
+// list, show and outputs: the routine commands answered from the database.
+#include <memory>
+
+#include "commands.h"
+#include "connectors.h"
+#include "ops.h"
+#include "output.h"
+#include "routine_printers.h"
+#include "routine_queries.h"
+
+namespace orvane {
+
+namespace {
+
+struct OutputsArgs {
+    std::string routine;
+    bool last = false;
+    std::uint64_t limit = 5;
+    bool full = false;
+    bool html = false;
+    bool json = false;
+};
+
+OpsResult<void> cmd_list(bool json) {
+    auto db = open_db();
+    if (!db) return std::unexpected(db.error());
+    auto routines = list_routines(*db);
+    if (!routines) return std::unexpected(OpsError::database(routines.error()));
+    if (json) print_json_list(*routines);
+    else print_routines_table(*routines);
+    return {};
+}
+
+OpsResult<void> cmd_show(const std::string& typed, bool json) {
+    auto db = open_db();
+    if (!db) return std::unexpected(db.error());
+    auto routine = resolve_routine(*db, typed);
+    if (!routine) return std::unexpected(routine.error());
+    if (json) {
+        print_json(to_json(*routine));
+        return {};
+    }
+    auto services = list_connectors(*db);
+    if (!services) return std::unexpected(OpsError::database(services.error()));
+    print_routine_details(*routine, *services);
+    return {};
+}
+
+OpsResult<void> cmd_outputs(const OutputsArgs& a) {
+    auto db = open_db();
+    if (!db) return std::unexpected(db.error());
+    auto routine = resolve_routine(*db, a.routine);
+    if (!routine) return std::unexpected(routine.error());
+    if (a.html) {
+        auto latest = list_outputs(*db, routine->id, 1);
+        if (!latest) return std::unexpected(OpsError::database(latest.error()));
+        std::optional<std::string> block;
+        if (!latest->empty() && latest->front().content) block = extract_trailing_html(*latest->front().content);
+        if (!block) return std::unexpected(OpsError{OpsError::Kind::NoVisualOutput, {}, {}});
+        out(*block + "\n");
+        return {};
+    }
+    // SQLite's LIMIT is signed; anything larger means "all of them".
+    auto limit = a.last ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(a.limit, INT64_MAX));
+    auto outputs = list_outputs(*db, routine->id, limit);
+    if (!outputs) return std::unexpected(OpsError::database(outputs.error()));
+    if (!a.full && !a.last)
+        for (auto& o : *outputs)
+            if (o.content) o.content = truncate_text(*o.content, false);
+    if (a.json) print_json_list(*outputs);
+    else print_outputs(routine->name, *outputs);
+    return {};
+}
+
+}  // namespace
+
+void add_routine_commands(Cli& cli) {
+    {
+        auto json = std::make_shared<bool>(false);
+        auto* cmd = cli.add_command("list", "List all routines", [json] { return report(*json, cmd_list(*json)); });
+        add_json_flag(cmd, *json);
+    }
+    {
+        auto typed = std::make_shared<std::string>();
+        auto json = std::make_shared<bool>(false);
+        auto* cmd = cli.add_command("show", "Show a routine by name or id",
+                                    [=] { return report(*json, cmd_show(*typed, *json)); });
+        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        add_json_flag(cmd, *json);
+    }
+    {
+        auto a = std::make_shared<OutputsArgs>();
+        auto* cmd = cli.add_command("outputs", "Show recent outputs of a routine",
+                                    [a] { return report(a->json, cmd_outputs(*a)); });
+        cmd->add_option("ROUTINE", a->routine, "Routine name or id")->required();
+        cmd->add_flag("--last", a->last, "Only the most recent output, printed in full");
+        cmd->add_option("--limit", a->limit, "Maximum number of outputs to show")->option_text("LIMIT")->default_str("5");
+        cmd->add_flag("--full", a->full, "Print full content without truncation");
+        cmd->add_flag("--html", a->html,
+                      "Print only the trailing ```html visual report of the most recent output to stdout (e.g. "
+                      "`--html > report.html`). Fails if the run has no visual output");
+        add_json_flag(cmd, a->json);
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,184 @@
+#include "db.h"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+namespace orvane {
+
+namespace {
+DbError error_of(sqlite3* h, int rc) {
+    if (h) return DbError{sqlite3_errmsg(h)};
+    return DbError{sqlite3_errstr(rc)};
+}
+}  // namespace
+
+DbResult<Db> Db::open_with(const std::filesystem::path& path, int flags) {
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(h, 5000);  // wait out the app's write lock
+    if (rc != SQLITE_OK) {
+        DbError e = error_of(h, rc);
+        sqlite3_close(h);
+        return std::unexpected(e);
+    }
+    return Db(h);
+}
+
+DbResult<Db> Db::open_readonly(const std::filesystem::path& path) {
+    return open_with(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
+
+DbResult<Db> Db::open_readwrite(const std::filesystem::path& path) {
+    return open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+}
+
+Db& Db::operator=(Db&& o) noexcept {
+    if (this != &o) {
+        sqlite3_close(h_);
+        h_ = o.h_;
+        o.h_ = nullptr;
+    }
+    return *this;
+}
+
+Db::~Db() { sqlite3_close(h_); }
+
+DbResult<Stmt> Db::prepare(std::string_view sql) const {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(h_, sql.data(), static_cast<int>(sql.size()), &s, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return std::unexpected(error_of(h_, rc));
+    }
+    return Stmt(h_, s);
+}
+
+DbResult<void> Db::exec(const std::string& sql) const {
+    char* msg = nullptr;
+    int rc = sqlite3_exec(h_, sql.c_str(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        DbError e{msg ? msg : sqlite3_errstr(rc)};
+        sqlite3_free(msg);
+        return std::unexpected(e);
+    }
+    return {};
+}
+
+Stmt::~Stmt() { sqlite3_finalize(s_); }
+
+DbError Stmt::last_error() const { return DbError{sqlite3_errmsg(db_)}; }
+
+DbResult<void> Stmt::bind(int index, std::string_view text) {
+    if (sqlite3_bind_text(s_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        return std::unexpected(last_error());
+    return {};
+}
+
+DbResult<void> Stmt::bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(s_, index, value) != SQLITE_OK) return std::unexpected(last_error());
+    return {};
+}
+
+DbResult<void> Stmt::bind(int index, double value) {
+    if (sqlite3_bind_double(s_, index, value) != SQLITE_OK) return std::unexpected(last_error());
+    return {};
+}
+
+DbResult<void> Stmt::bind_null(int index) {
+    if (sqlite3_bind_null(s_, index) != SQLITE_OK) return std::unexpected(last_error());
+    return {};
+}
+
+DbResult<bool> Stmt::step() {
+    int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return std::unexpected(last_error());
+}
+
+DbResult<void> Stmt::reset() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+    return {};
+}
+
+// ---- Row ----
+
+bool Row::is_null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+
+void Row::fail(int col, const std::string& why) {
+    if (err_) return;
+    const char* name = sqlite3_column_name(s_, col);
+    err_ = DbError{fmt::format("{} at index: {}, name: {}", why, col, name ? name : "?")};
+}
+
+std::optional<std::string> Row::opt_text(int col) {
+    if (err_ || is_null(col)) return std::nullopt;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+    int n = sqlite3_column_bytes(s_, col);
+    std::string v(p ? p : "", p ? static_cast<std::size_t>(n) : 0);
+    // Text that is not UTF-8 is refused here, once, so nothing later prints broken bytes.
+    if (!is_valid_utf8(v)) {
+        fail(col, "invalid UTF-8 text");
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::string Row::text(int col) {
+    if (!err_ && is_null(col)) fail(col, "unexpected NULL value");
+    return opt_text(col).value_or(std::string{});
+}
+
+std::optional<std::int64_t> Row::opt_integer(int col) {
+    if (err_ || is_null(col)) return std::nullopt;
+    return sqlite3_column_int64(s_, col);
+}
+
+std::int64_t Row::integer(int col) {
+    if (!err_ && is_null(col)) fail(col, "unexpected NULL value");
+    return opt_integer(col).value_or(0);
+}
+
+std::optional<double> Row::opt_real(int col) {
+    if (err_ || is_null(col)) return std::nullopt;
+    return sqlite3_column_double(s_, col);
+}
+
+double Row::real(int col) {
+    if (!err_ && is_null(col)) fail(col, "unexpected NULL value");
+    return opt_real(col).value_or(0.0);
+}
+
+std::optional<bool> Row::opt_boolean(int col) {
+    auto v = opt_integer(col);
+    if (!v) return std::nullopt;
+    return *v != 0;
+}
+
+bool is_valid_utf8(std::string_view s) {
+    std::size_t i = 0, n = s.size();
+    while (i < n) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) { ++i; continue; }
+        int len;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n) return false;
+        for (int k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,135 @@
+#pragma once
+// A thin RAII layer over the SQLite C API. Errors come back as values carrying SQLite's message.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orvane {
+
+struct DbError {
+    std::string message;
+};
+
+template <class T>
+using DbResult = std::expected<T, DbError>;
+
+class Stmt;
+
+class Db {
+public:
+    // The app's database: read-only, no-mutex, never created, no URI parsing, 5-second busy wait.
+    static DbResult<Db> open_readonly(const std::filesystem::path& path);
+    // Read-write (creating the file): only the stand-in app and test fixtures write.
+    static DbResult<Db> open_readwrite(const std::filesystem::path& path);
+
+    Db(Db&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    Db& operator=(Db&& o) noexcept;
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+    ~Db();
+
+    DbResult<Stmt> prepare(std::string_view sql) const;
+    DbResult<void> exec(const std::string& sql) const;
+    sqlite3* handle() const { return h_; }
+
+private:
+    explicit Db(sqlite3* h) : h_(h) {}
+    static DbResult<Db> open_with(const std::filesystem::path& path, int flags);
+    sqlite3* h_ = nullptr;
+};
+
+using DbValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+class Stmt {
+public:
+    Stmt(Stmt&& o) noexcept : db_(o.db_), s_(o.s_) { o.s_ = nullptr; }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    ~Stmt();
+
+    // Parameters are 1-based as in SQL (?1, ?2 ...).
+    DbResult<void> bind(int index, std::string_view text);
+    DbResult<void> bind(int index, std::int64_t value);
+    DbResult<void> bind(int index, double value);
+    DbResult<void> bind_null(int index);
+
+    // True when a row is ready, false when the statement is done.
+    DbResult<bool> step();
+    DbResult<void> reset();
+
+private:
+    friend class Db;
+    friend class Row;
+    Stmt(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+    DbError last_error() const;
+    sqlite3* db_;
+    sqlite3_stmt* s_;
+};
+
+// Reads the columns of the current row. The first failure (NULL in a required column, text
+// that is not UTF-8) is kept and every later read returns a default, so a row is read
+// straight through and checked once with error().
+class Row {
+public:
+    explicit Row(const Stmt& s) : s_(s.s_) {}
+
+    bool is_null(int col) const;
+    std::string text(int col);                          // required
+    std::optional<std::string> opt_text(int col);       // NULL gives nothing
+    std::int64_t integer(int col);                      // required
+    std::optional<std::int64_t> opt_integer(int col);
+    double real(int col);
+    std::optional<double> opt_real(int col);
+    bool boolean(int col) { return integer(col) != 0; }
+    std::optional<bool> opt_boolean(int col);
+
+    const std::optional<DbError>& error() const { return err_; }
+
+private:
+    void fail(int col, const std::string& why);
+    sqlite3_stmt* s_;
+    std::optional<DbError> err_;
+};
+
+// Steps through every row, turning each into a value with `read(Row&)`; stops at the first
+// step error or row error.
+template <class F>
+auto collect_rows(Stmt& st, F&& read) -> DbResult<std::vector<std::invoke_result_t<F&, Row&>>> {
+    std::vector<std::invoke_result_t<F&, Row&>> out;
+    while (true) {
+        auto more = st.step();
+        if (!more) return std::unexpected(more.error());
+        if (!*more) return out;
+        Row row(st);
+        auto v = read(row);
+        if (row.error()) return std::unexpected(*row.error());
+        out.push_back(std::move(v));
+    }
+}
+
+// Prepares `sql`, binds the parameters in order (?1, ?2 ...) and collects every row.
+template <class F, class... Args>
+auto query_rows(const Db& db, std::string_view sql, F&& read, const Args&... args)
+    -> DbResult<std::vector<std::invoke_result_t<F&, Row&>>> {
+    auto st = db.prepare(sql);
+    if (!st) return std::unexpected(st.error());
+    int i = 0;
+    DbResult<void> bound{};
+    ((bound = bound ? st->bind(++i, args) : bound), ...);
+    if (!bound) return std::unexpected(bound.error());
+    return collect_rows(*st, read);
+}
+
+// Whether the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing past U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+
+}  // namespace orvane

@@ -1,0 +1,22 @@
+#pragma once
+// Read-only queries over routines, their connectors and their outputs.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db.h"
+#include "models.h"
+
+namespace orvane {
+
+DbResult<std::optional<Routine>> get_routine(const Db& db, const std::string& id);
+DbResult<std::vector<Routine>> list_routines(const Db& db);
+// Routines whose name equals `name` ignoring ASCII case, oldest first.
+DbResult<std::vector<Routine>> find_routines_by_name(const Db& db, const std::string& name);
+// Up to `limit` outputs of the routine, newest first.
+DbResult<std::vector<RoutineOutput>> list_outputs(const Db& db, const std::string& routine_id, std::int64_t limit);
+
+// The value of one key of the app's settings table; nothing when no row has that key.
+DbResult<std::optional<std::string>> get_setting(const Db& db, const std::string& key);
+
+}  // namespace orvane

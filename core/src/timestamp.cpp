@@ -1,0 +1,106 @@
+#include "timestamp.h"
+
+#include <date/date.h>
+
+#include <ctime>
+#include <sstream>
+
+namespace orvane {
+
+namespace {
+bool digits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
+    if (pos + n > s.size()) return false;
+    out = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<ParsedTime> parse_rfc3339(std::string_view s, bool relaxed) {
+    int y, mo, d, h, mi, sec;
+    if (!digits(s, 0, 4, y) || s.size() < 19 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
+        !digits(s, 8, 2, d))
+        return std::nullopt;
+    char sep = s[10];
+    if (!(sep == 'T' || sep == 't' || (relaxed && sep == ' '))) return std::nullopt;
+    if (!digits(s, 11, 2, h) || s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' || !digits(s, 17, 2, sec))
+        return std::nullopt;
+    std::size_t pos = 19;
+    std::int64_t nanos = 0;
+    if (pos < s.size() && s[pos] == '.') {
+        ++pos;
+        std::size_t start = pos;
+        int scale = 0;
+        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+            if (scale < 9) {
+                nanos = nanos * 10 + (s[pos] - '0');
+                ++scale;
+            }
+            ++pos;
+        }
+        if (pos == start) return std::nullopt;
+        for (; scale < 9; ++scale) nanos *= 10;
+    }
+    if (pos >= s.size()) return std::nullopt;
+    int offset = 0;
+    if (s[pos] == 'Z' || s[pos] == 'z') {
+        ++pos;
+    } else if (s[pos] == '+' || s[pos] == '-') {
+        int oh, om;
+        if (!digits(s, pos + 1, 2, oh) || pos + 3 >= s.size() || s[pos + 3] != ':' || !digits(s, pos + 4, 2, om))
+            return std::nullopt;
+        if (oh > 23 || om > 59) return std::nullopt;
+        offset = (oh * 3600 + om * 60) * (s[pos] == '-' ? -1 : 1);
+        pos += 6;
+    } else {
+        return std::nullopt;
+    }
+    if (pos != s.size()) return std::nullopt;
+    if (h > 23 || mi > 59 || sec > 59) return std::nullopt;
+    auto ymd = date::year{y} / date::month{static_cast<unsigned>(mo)} / date::day{static_cast<unsigned>(d)};
+    if (!ymd.ok()) return std::nullopt;
+    using namespace std::chrono;
+    Timestamp local = date::sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec} + nanoseconds{nanos};
+    return ParsedTime{local - seconds{offset}, offset};
+}
+
+Timestamp timestamp_or_now(std::string_view text) {
+    if (auto p = parse_rfc3339(text, true)) return p->utc;
+    return now_utc();
+}
+
+std::string to_rfc3339_utc(Timestamp t) {
+    using namespace std::chrono;
+    auto secs = floor<seconds>(t);
+    auto frac = (t - secs).count();
+    std::string out = date::format("%Y-%m-%dT%H:%M:%S", secs);
+    if (frac != 0) {
+        char buf[16];
+        if (frac % 1000000 == 0) std::snprintf(buf, sizeof buf, ".%03lld", static_cast<long long>(frac / 1000000));
+        else if (frac % 1000 == 0) std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(frac / 1000));
+        else std::snprintf(buf, sizeof buf, ".%09lld", static_cast<long long>(frac));
+        out += buf;
+    }
+    return out + "Z";
+}
+
+std::string format_time_point(Timestamp t, const char* fmt, int offset_seconds) {
+    using namespace std::chrono;
+    auto shifted = floor<seconds>(t) + seconds{offset_seconds};
+    return date::format(fmt, shifted);
+}
+
+int local_offset_seconds(Timestamp t) {
+    using namespace std::chrono;
+    std::time_t tt = static_cast<std::time_t>(floor<seconds>(t).time_since_epoch().count());
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm)) return 0;
+    return static_cast<int>(tm.tm_gmtoff);
+}
+
+Timestamp now_utc() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
+
+}  // namespace orvane
