@@ -6,6 +6,8 @@ namespace orvane {
 
 // list, show, outputs, create, edit, delete, enable, disable, run
 void add_routine_commands(Cli& cli);
+// create, edit, delete, enable, disable, run: changes sent to the app.
+void add_routine_change_commands(Cli& cli);
 // The parser's standard `help [command...]`.
 void add_help_command(Cli& cli);
 

@@ -1,0 +1,268 @@
+// create, edit, delete, enable, disable and run: routine changes sent to the running app.
+#include <map>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "answer_fields.h"
+#include "client.h"
+#include "commands.h"
+#include "ops.h"
+#include "output.h"
+#include "protocol.h"
+#include "schedule.h"
+
+namespace orvane {
+
+namespace {
+
+// The values users type for --engine and --write-mode, and what the app is sent.
+const std::map<std::string, std::string> kEngines{{"claude", "claude_code"}, {"api", "direct"}};
+const std::map<std::string, std::string> kWriteModes{{"draft", "draft"}, {"autonomous", "autonomous"}};
+const std::map<std::string, std::string> kIntelligences{{"fast", "fast"}, {"smart", "smart"}};
+
+struct RoutineOptions {
+    std::optional<std::string> name, prompt, description, schedule, cron, timezone, intelligence, engine, write_mode;
+    std::optional<std::uint32_t> max_iterations;
+    bool json = false;
+};
+
+std::optional<std::string> sent_as(const std::map<std::string, std::string>& values,
+                                   const std::optional<std::string>& typed) {
+    if (!typed) return std::nullopt;
+    return values.at(*typed);  // the parser only lets listed values through
+}
+
+std::optional<Intelligence> intelligence_arg(const std::optional<std::string>& typed) {
+    if (!typed) return std::nullopt;
+    return *typed == "smart" ? Intelligence::Smart : Intelligence::Fast;
+}
+
+void print_scheduled_line(const std::string& cron, const std::optional<std::string>& tz) {
+    if (tz) out(fmt::format("Scheduled: {} ({})\n", cron_to_human(cron), *tz));
+    else out(fmt::format("Scheduled: {}\n", cron_to_human(cron)));
+}
+
+ActionResult<nlohmann::json> send(const RequestCommand& command) {
+    auto client = Client::connect();
+    if (!client) return std::unexpected(client.error());
+    auto data = client->call(command);
+    if (!data) return std::unexpected(data.error());
+    return std::move(*data);
+}
+
+ActionResult<void> cmd_create(const RoutineOptions& o) {
+    auto cron = resolve_schedule(o.schedule, o.cron);
+    if (!cron) return std::unexpected(cron.error());
+    if (!*cron) return std::unexpected(ActionError::message("pass --schedule or --cron"));
+    auto tz = o.timezone ? o.timezone : system_timezone();
+    CreateRoutineParams p;
+    p.name = o.name.value_or("");
+    p.description = o.description;
+    p.system_prompt = o.prompt.value_or("");
+    p.cron_expr = **cron;
+    p.timezone = tz;
+    p.intelligence = o.intelligence == std::optional<std::string>("smart") ? Intelligence::Smart : Intelligence::Fast;
+    p.engine = sent_as(kEngines, o.engine);
+    p.max_iterations = o.max_iterations;
+    p.write_mode = sent_as(kWriteModes, o.write_mode);
+    auto data = send(RequestCommand::create_routine(std::move(p)));
+    if (!data) return std::unexpected(data.error());
+    if (o.json) {
+        print_json(*data);
+        return {};
+    }
+    const auto* id = find_field(*data, "id");
+    out(fmt::format("Created \"{}\" (id: {})\n", o.name.value_or(""),
+                    id && id->is_string() ? id->get<std::string>() : "?"));
+    print_scheduled_line(**cron, tz);
+    return {};
+}
+
+ActionResult<void> cmd_edit(const std::string& typed, const RoutineOptions& o) {
+    if (!o.name && !o.prompt && !o.description && !o.schedule && !o.cron && !o.timezone && !o.intelligence &&
+        !o.engine && !o.max_iterations && !o.write_mode)
+        return std::unexpected(ActionError::message(
+            "nothing to change, pass at least one of --name, --prompt, --description, --schedule, --cron, "
+            "--timezone, --intelligence, --engine, --max-iterations, --write-mode"));
+    auto routine = resolve_routine_id(typed);
+    if (!routine) return std::unexpected(routine.error());
+    auto cron = resolve_schedule(o.schedule, o.cron);
+    if (!cron) return std::unexpected(cron.error());
+    UpdateRoutineParams p;
+    p.id = routine->id;
+    p.name = o.name;
+    p.description = o.description;
+    p.system_prompt = o.prompt;
+    p.cron_expr = *cron;
+    p.timezone = o.timezone;
+    p.intelligence = intelligence_arg(o.intelligence);
+    p.engine = sent_as(kEngines, o.engine);
+    p.write_mode = sent_as(kWriteModes, o.write_mode);
+    p.max_iterations = o.max_iterations;
+    auto data = send(RequestCommand::update_routine(std::move(p)));
+    if (!data) return std::unexpected(data.error());
+    if (o.json) {
+        print_json(*data);
+        return {};
+    }
+    const auto* name = find_field(*data, "name");
+    out(fmt::format("Updated \"{}\" (id: {})\n", name && name->is_string() ? name->get<std::string>() : routine->name,
+                    routine->id));
+    if (*cron) print_scheduled_line(**cron, o.timezone);
+    return {};
+}
+
+ActionResult<void> cmd_delete(const std::string& typed, bool force) {
+    auto routine = resolve_routine_id(typed);
+    if (!routine) return std::unexpected(routine.error());
+    if (!force) {
+        auto answer = confirm(
+            fmt::format("Delete \"{}\" (id: {})? This cannot be undone. [y/N] ", routine->name, routine->id),
+            fmt::format("deleting \"{}\" needs confirmation — rerun with --force", routine->name));
+        if (!answer) return std::unexpected(answer.error());
+        if (*answer == Answer::No) {
+            out("Cancelled — nothing was deleted.\n");
+            return {};
+        }
+    }
+    auto data = send(RequestCommand::delete_routine({routine->id}));
+    if (!data) return std::unexpected(data.error());
+    out(fmt::format("Deleted \"{}\" (id: {})\n", routine->name, routine->id));
+    return {};
+}
+
+ActionResult<void> cmd_set_enabled(const std::string& typed, bool enabled) {
+    auto routine = resolve_routine_id(typed);
+    if (!routine) return std::unexpected(routine.error());
+    auto data = send(RequestCommand::set_enabled({routine->id, enabled}));
+    if (!data) return std::unexpected(data.error());
+    if (enabled) {
+        out(fmt::format("Enabled \"{}\"\n", routine->name));
+        if (routine->trigger_type == TriggerType::Cron) print_scheduled_line(routine->cron_expr, std::nullopt);
+    } else {
+        out(fmt::format("Disabled \"{}\" — it will not run until enabled again.\n", routine->name));
+    }
+    return {};
+}
+
+ActionResult<void> cmd_run(const std::string& typed, const std::optional<std::string>& engine, bool json) {
+    auto routine = resolve_routine_id(typed);
+    if (!routine) return std::unexpected(routine.error());
+    auto client = Client::connect();
+    if (!client) return std::unexpected(client.error());
+    if (!json) err(fmt::format("Running \"{}\" — this can take a little while...\n", routine->name));
+    auto data = client->call(RequestCommand::run_routine({routine->id, sent_as(kEngines, engine)}));
+    if (!data) return std::unexpected(data.error());
+    if (json) {
+        print_json(*data);
+        return {};
+    }
+    const auto* status = find_field(*data, "status");
+    out(fmt::format("Run finished: {}\n", status && status->is_string() ? status->get<std::string>() : "unknown"));
+    out(fmt::format("View the output with: orvane outputs \"{}\" --last\n", routine->name));
+    return {};
+}
+
+CLI::Option* add_choice(CLI::App* cmd, const std::string& name, std::optional<std::string>& target,
+                        const std::string& help, const std::map<std::string, std::string>& values,
+                        const std::string& value_name) {
+    std::vector<std::string> names;
+    for (const auto& [k, v] : values) names.push_back(k);
+    return cmd->add_option(name, target, help)->option_text(value_name)->check(CLI::IsMember(names));
+}
+
+const char* kEngineHelp = "Execution engine: claude (Claude Code subscription) or api (app API key)";
+const char* kRetryHelp =
+    "Retry cap for goal routines: how many times it retries until its success criteria are met (scheduled "
+    "routines ignore this)";
+const char* kWriteModeHelp =
+    "Draft mode queues emails, messages, file writes and commands for your approval; autonomous runs them "
+    "straight away";
+
+// A plain report for the commands without --json: the stderr line alone.
+template <class T>
+int report_plain(const ActionResult<T>& r) {
+    return report(false, r);
+}
+
+}  // namespace
+
+void add_routine_change_commands(Cli& cli) {
+    {
+        auto o = std::make_shared<RoutineOptions>();
+        auto* cmd = cli.add_command("create", "Create a new routine (requires the Orvane app to be running)",
+                                    [o] { return report(o->json, cmd_create(*o)); });
+        cmd->add_option("--name", o->name, "Routine name")->option_text("NAME")->required();
+        cmd->add_option("--prompt", o->prompt, "What the routine should do (its prompt)")
+            ->option_text("PROMPT")
+            ->required();
+        cmd->add_option("--description", o->description, "Optional description")->option_text("DESCRIPTION");
+        // Exactly one of --schedule and --cron: the parser refuses none and both.
+        auto* when = cmd->add_option_group("schedule", "One of --schedule or --cron");
+        when->add_option("--schedule", o->schedule, "Natural-language schedule, e.g. \"every weekday at 9am\"")
+            ->option_text("SCHEDULE");
+        when->add_option("--cron", o->cron, "Exact cron expression, e.g. \"0 9 * * 1-5\"")->option_text("CRON");
+        when->require_option(1);
+        cmd->add_option("--timezone", o->timezone,
+                        "IANA timezone, e.g. \"Europe/Bucharest\" (defaults to the system timezone)")
+            ->option_text("TIMEZONE");
+        add_choice(cmd, "--intelligence", o->intelligence, "Intelligence level [default: fast]", kIntelligences,
+                   "INTELLIGENCE");
+        add_choice(cmd, "--engine", o->engine, kEngineHelp, kEngines, "ENGINE");
+        cmd->add_option("--max-iterations", o->max_iterations, std::string(kRetryHelp) + " [default: 5]")
+            ->option_text("MAX_ITERATIONS");
+        add_choice(cmd, "--write-mode", o->write_mode, std::string(kWriteModeHelp) + " [default: draft]",
+                   kWriteModes, "WRITE_MODE");
+        add_json_flag(cmd, o->json);
+    }
+    {
+        auto typed = std::make_shared<std::string>();
+        auto o = std::make_shared<RoutineOptions>();
+        auto* cmd = cli.add_command("edit", "Edit an existing routine (requires the Orvane app to be running)",
+                                    [=] { return report(o->json, cmd_edit(*typed, *o)); });
+        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("--name", o->name, "New routine name")->option_text("NAME");
+        cmd->add_option("--prompt", o->prompt, "New prompt")->option_text("PROMPT");
+        cmd->add_option("--description", o->description, "New description")->option_text("DESCRIPTION");
+        auto* schedule =
+            cmd->add_option("--schedule", o->schedule, "New natural-language schedule")->option_text("SCHEDULE");
+        auto* cron = cmd->add_option("--cron", o->cron, "New cron expression")->option_text("CRON");
+        schedule->excludes(cron);
+        cron->excludes(schedule);
+        cmd->add_option("--timezone", o->timezone, "New IANA timezone")->option_text("TIMEZONE");
+        add_choice(cmd, "--intelligence", o->intelligence, "New intelligence level", kIntelligences, "INTELLIGENCE");
+        add_choice(cmd, "--engine", o->engine, kEngineHelp, kEngines, "ENGINE");
+        cmd->add_option("--max-iterations", o->max_iterations, kRetryHelp)->option_text("MAX_ITERATIONS");
+        add_choice(cmd, "--write-mode", o->write_mode, kWriteModeHelp, kWriteModes, "WRITE_MODE");
+        add_json_flag(cmd, o->json);
+    }
+    {
+        auto typed = std::make_shared<std::string>();
+        auto force = std::make_shared<bool>(false);
+        auto* cmd = cli.add_command("delete", "Delete a routine (requires the Orvane app to be running)",
+                                    [=] { return report_plain(cmd_delete(*typed, *force)); });
+        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_flag("--force", *force, "Skip the confirmation prompt");
+    }
+    for (bool enabled : {true, false}) {
+        auto typed = std::make_shared<std::string>();
+        auto* cmd = cli.add_command(enabled ? "enable" : "disable",
+                                    enabled ? "Enable a routine (requires the Orvane app to be running)"
+                                            : "Disable a routine (requires the Orvane app to be running)",
+                                    [=] { return report_plain(cmd_set_enabled(*typed, enabled)); });
+        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+    }
+    {
+        auto typed = std::make_shared<std::string>();
+        auto engine = std::make_shared<std::optional<std::string>>();
+        auto json = std::make_shared<bool>(false);
+        auto* cmd = cli.add_command("run", "Run a routine immediately (requires the Orvane app to be running)",
+                                    [=] { return report(*json, cmd_run(*typed, *engine, *json)); });
+        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        add_choice(cmd, "--engine", *engine, "Engine override for this run only", kEngines, "ENGINE");
+        add_json_flag(cmd, *json);
+    }
+}
+
+}  // namespace orvane
