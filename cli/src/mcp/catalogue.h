@@ -1,0 +1,35 @@
+#pragma once
+// The MCP tool catalogue: the 42 tool definitions served by tools/list, and
+// small lookups over it for the server's dispatch.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::mcp {
+
+// What the server needs to know about a tool without building its schema.
+struct ToolInfo {
+    std::string_view name;
+    std::string_view title;
+    bool read_only = false;
+};
+
+// The definitions in list order, each {"annotations", "description",
+// "inputSchema", "name"}. Built afresh on every call.
+nlohmann::json tool_definitions();
+
+// The definition of one tool, matched by exact name.
+std::optional<nlohmann::json> tool_definition(std::string_view name);
+
+// The tool names in list order.
+std::vector<std::string_view> tool_names();
+
+// Name, title and read-only flag of one tool, matched by exact name.
+std::optional<ToolInfo> find_tool(std::string_view name);
+
+// True for the tools that only read; false for the others and for unknown names.
+bool is_read_only_tool(std::string_view name);
+
+}  // namespace orvane::mcp
