@@ -70,6 +70,13 @@ int run(const Command& command) { return command.handler(); }
 
 void build_command_tree(Cli& cli) {
     add_routine_commands(cli);
+    add_memory_commands(cli);
+    add_meetings_commands(cli);
+    add_library_commands(cli);
+    add_todo_commands(cli);
+    add_connectors_command(cli);
+    add_workspace_commands(cli);
+    add_mcp_command(cli);
     add_help_command(cli);
 }
 

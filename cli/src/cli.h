@@ -49,4 +49,14 @@ inline CLI::Option* add_json_flag(CLI::App* cmd, bool& target) {
     return cmd->add_flag("--json", target, "Output as JSON");
 }
 
+// A --limit option: a whole number of at least 0. The parser refuses "-1" rather than letting it
+// wrap around to the largest unsigned value.
+inline CLI::Option* add_limit_option(CLI::App* cmd, std::uint64_t& target, const std::string& help,
+                                     const std::string& default_text) {
+    return cmd->add_option("--limit", target, help)
+        ->option_text("LIMIT")
+        ->default_str(default_text)
+        ->check(CLI::NonNegativeNumber);
+}
+
 }  // namespace orvane

@@ -94,7 +94,7 @@ void add_routine_commands(Cli& cli) {
                                     [a] { return report(a->json, cmd_outputs(*a)); });
         cmd->add_option("ROUTINE", a->routine, "Routine name or id")->required();
         cmd->add_flag("--last", a->last, "Only the most recent output, printed in full");
-        cmd->add_option("--limit", a->limit, "Maximum number of outputs to show")->option_text("LIMIT")->default_str("5");
+        add_limit_option(cmd, a->limit, "Maximum number of outputs to show", "5");
         cmd->add_flag("--full", a->full, "Print full content without truncation");
         cmd->add_flag("--html", a->html,
                       "Print only the trailing ```html visual report of the most recent output to stdout (e.g. "

@@ -1,0 +1,302 @@
+#include "client.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "answer_fields.h"
+#include "errors.h"
+
+namespace orvane {
+
+namespace {
+
+// Writing to a socket the app has closed must fail with EPIPE, not kill the process.
+#if defined(MSG_NOSIGNAL)
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;
+#endif
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+ClientError err(auto v) { return ClientError{std::move(v)}; }
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+ClientError io_error(std::error_code ec) { return err(ClientError::Io{ec.message()}); }
+
+void close_fd(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+// Owns a descriptor until released, so every early return closes it.
+struct FdGuard {
+    int fd;
+    ~FdGuard() { close_fd(fd); }
+    int release() { return std::exchange(fd, -1); }
+};
+
+bool set_timeout(int fd, int option, std::uint64_t secs) {
+    // Far beyond any real deadline, and still within every platform's time_t.
+    constexpr std::uint64_t kMaxSecs = 100'000'000;
+    if (secs > kMaxSecs) secs = kMaxSecs;
+    timeval tv{};
+    tv.tv_sec = static_cast<decltype(tv.tv_sec)>(secs);
+    tv.tv_usec = 0;
+    return ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
+}
+
+int open_socket() {
+#if defined(SOCK_CLOEXEC)
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#else
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+#endif
+}
+
+// connect(), carried through a signal: a retried connect on a socket whose connection
+// went ahead reports EISCONN (done) or EALREADY (still going: wait, then read the outcome).
+int connect_retrying(int fd, const sockaddr* addr, socklen_t len) {
+    bool retried = false;
+    for (;;) {
+        if (::connect(fd, addr, len) == 0) return 0;
+        if (errno == EINTR) {
+            retried = true;
+            continue;
+        }
+        if (retried && errno == EISCONN) return 0;
+        if (retried && (errno == EALREADY || errno == EINPROGRESS)) {
+            pollfd p{fd, POLLOUT, 0};
+            int rc;
+            do rc = ::poll(&p, 1, -1);
+            while (rc < 0 && errno == EINTR);
+            if (rc < 0) return -1;
+            int so_error = 0;
+            socklen_t sl = sizeof so_error;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &sl) != 0) return -1;
+            if (so_error == 0) return 0;
+            errno = so_error;
+        }
+        return -1;
+    }
+}
+
+}  // namespace
+
+std::string ClientError::message() const {
+    struct Visitor {
+        std::string operator()(const NotRunning&) const {
+            return "The Orvane app must be running for this command. Open Orvane and try again.";
+        }
+        std::string operator()(const UnknownCommand& e) const {
+            return fmt::format(
+                "the Orvane app is older than this CLI and does not understand \"{}\" yet. Update the Orvane app "
+                "(Orvane \u2192 Check for Updates), then try again.",
+                e.tag);
+        }
+        std::string operator()(const Timeout& e) const {
+            return fmt::format(
+                "the Orvane app did not respond within {} seconds \u2014 it may be busy or unresponsive. Try again, "
+                "or restart the app.",
+                e.seconds);
+        }
+        std::string operator()(const App& e) const { return e.text; }
+        std::string operator()(const Paths& e) const { return e.error.message(); }
+        std::string operator()(const Io& e) const { return fmt::format("could not talk to the Orvane app: {}", e.detail); }
+        std::string operator()(const Encode& e) const { return fmt::format("failed to encode the request: {}", e.detail); }
+        std::string operator()(const BadResponse& e) const {
+            return fmt::format("the Orvane app sent an unexpected response: {}", e.detail);
+        }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+ActionError::ActionError(const ClientError& e) : kind(Kind::Client), text(e.message()) {}
+
+ClientError map_io_error(std::error_code error, std::uint64_t deadline_secs) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+        switch (error.value()) {
+            case ENOENT:
+            case ECONNREFUSED:
+            case EPIPE:
+            // The app closed its end while our request was still unread.
+            case ECONNRESET: return err(ClientError::NotRunning{});
+            case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+            case EWOULDBLOCK:
+#endif
+            case ETIMEDOUT: return err(ClientError::Timeout{deadline_secs});
+            default: break;
+        }
+    }
+    return io_error(error);
+}
+
+std::optional<std::string> unknown_command(std::string_view text, const Request& request) {
+    if (text.find("unknown variant") == std::string_view::npos) return std::nullopt;
+    auto j = request_to_json(request);
+    auto cmd = j.find("cmd");
+    if (cmd == j.end() || !cmd->is_string()) return std::nullopt;
+    const auto& tag = cmd->get_ref<const std::string&>();
+    if (text.find("`" + tag + "`") == std::string_view::npos) return std::nullopt;
+    return tag;
+}
+
+std::expected<Client, ClientError> Client::connect() {
+    auto path = socket_path();
+    if (!path) return std::unexpected(err(ClientError::Paths{path.error()}));
+    return connect(*path);
+}
+
+std::expected<Client, ClientError> Client::connect(const std::filesystem::path& socket_path) {
+    const std::string& native = socket_path.native();
+
+    // No socket file: the app is not running, or never ran. Don't even try to connect.
+    struct stat st{};
+    if (::stat(native.c_str(), &st) != 0) return std::unexpected(err(ClientError::NotRunning{}));
+
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    // A longer path would be cut short and reach some other socket, or none.
+    if (native.size() >= sizeof addr.sun_path) {
+        return std::unexpected(err(ClientError::Io{fmt::format(
+            "the socket path {} is {} bytes long, but this system allows at most {}; set ORVANE_DATA_DIR to a "
+            "shorter folder",
+            native, native.size(), sizeof addr.sun_path - 1)}));
+    }
+    std::memcpy(addr.sun_path, native.c_str(), native.size() + 1);
+    auto addr_len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + native.size() + 1);
+
+    FdGuard sock{open_socket()};
+    if (sock.fd < 0) return std::unexpected(io_error(last_error()));
+#if defined(SO_NOSIGPIPE)
+    int one = 1;
+    if (::setsockopt(sock.fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one) != 0)
+        return std::unexpected(io_error(last_error()));
+#endif
+    // Set before connecting as well: where connect blocks on an app that stopped
+    // accepting, the send timeout bounds that wait too.
+    if (!set_timeout(sock.fd, SO_SNDTIMEO, kQuickDeadlineSecs)) return std::unexpected(io_error(last_error()));
+
+    if (connect_retrying(sock.fd, reinterpret_cast<const sockaddr*>(&addr), addr_len) != 0) {
+        int e = errno;
+        // Gone since the check, or a stale file left by an app that quit.
+        if (e == ENOENT || e == ECONNREFUSED) return std::unexpected(err(ClientError::NotRunning{}));
+        if (e == EAGAIN || e == EWOULDBLOCK || e == ETIMEDOUT)
+            return std::unexpected(err(ClientError::Timeout{kQuickDeadlineSecs}));
+        return std::unexpected(io_error({e, std::generic_category()}));
+    }
+
+    Client client(sock.release());
+    auto hello = client.call_with_timeout(RequestCommand::handshake(), kQuickDeadlineSecs);
+    if (!hello) return std::unexpected(std::move(hello.error()));
+    return client;
+}
+
+Client::Client(Client&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)), next_id_(other.next_id_) {}
+
+Client& Client::operator=(Client&& other) noexcept {
+    if (this != &other) {
+        close_fd(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        buffer_ = std::move(other.buffer_);
+        next_id_ = other.next_id_;
+    }
+    return *this;
+}
+
+Client::~Client() { close_fd(fd_); }
+
+std::expected<void, ClientError> Client::send_line(const std::string& line) {
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, kSendFlags);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // A stalled write is bounded by the send timeout.
+            return std::unexpected(map_io_error(last_error(), kQuickDeadlineSecs));
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+std::expected<std::string, ClientError> Client::read_line(std::uint64_t deadline_secs) {
+    std::size_t scanned = 0;
+    try {
+        for (;;) {
+            if (auto nl = buffer_.find('\n', scanned); nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl + 1);
+                buffer_.erase(0, nl + 1);
+                return line;
+            }
+            scanned = buffer_.size();
+            char chunk[kReadChunk];
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return std::unexpected(map_io_error(last_error(), deadline_secs));
+            }
+            if (n == 0) {
+                // Closed before answering at all.
+                if (buffer_.empty()) return std::unexpected(err(ClientError::NotRunning{}));
+                // Closed after a last line without its newline: take what came.
+                return std::exchange(buffer_, {});
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        buffer_.clear();
+        return std::unexpected(err(ClientError::BadResponse{"the response is too large to hold in memory"}));
+    }
+}
+
+std::expected<nlohmann::json, ClientError> Client::call_with_timeout(const RequestCommand& command,
+                                                                     std::uint64_t deadline_secs) {
+    if (fd_ < 0) return std::unexpected(io_error(std::make_error_code(std::errc::bad_file_descriptor)));
+
+    Request request{next_id_++, command};
+    auto text = serialize_request(request);
+    if (!text) return std::unexpected(err(ClientError::Encode{text.error()}));
+    text->push_back('\n');
+    if (auto sent = send_line(*text); !sent) return std::unexpected(std::move(sent.error()));
+
+    // A zero timeval would mean "wait forever".
+    if (deadline_secs == 0) deadline_secs = 1;
+    if (!set_timeout(fd_, SO_RCVTIMEO, deadline_secs)) return std::unexpected(io_error(last_error()));
+
+    auto line = read_line(deadline_secs);
+    if (!line) return std::unexpected(std::move(line.error()));
+
+    auto response = parse_response(trim_end_whitespace(*line));
+    if (!response) return std::unexpected(err(ClientError::BadResponse{response.error()}));
+    if (response->id != request.id) {
+        return std::unexpected(err(ClientError::BadResponse{
+            fmt::format("response id {} does not match request id {}", response->id, request.id)}));
+    }
+    if (response->ok) return std::move(response->data);
+
+    // An empty error text would leave the user with a bare "Error:".
+    std::string text_of_error = "the app reported an unknown error";
+    if (response->error && !trim_whitespace(*response->error).empty()) text_of_error = *response->error;
+    if (auto tag = unknown_command(text_of_error, request)) return std::unexpected(err(ClientError::UnknownCommand{*tag}));
+    return std::unexpected(err(ClientError::App{std::move(text_of_error)}));
+}
+
+}  // namespace orvane

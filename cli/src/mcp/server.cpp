@@ -1,0 +1,210 @@
+#include "mcp/server.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "answer_fields.h"
+#include "cli.h"
+#include "mcp/catalogue.h"
+#include "mcp/line_reader.h"
+#include "mcp/tools.h"
+#include "output.h"
+#include "protocol.h"
+
+namespace orvane::mcp {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kDefaultProtocolVersion = "2025-03-26";
+constexpr const char* kOtherProtocolVersion = "2024-11-05";
+constexpr int kInternalError = -32603;
+// A parse error quotes what the reader saw; a 50 MB token must not come back whole.
+constexpr std::size_t kMaxDescription = 400;
+
+constexpr const char* kInstructions =
+    "Orvane is the user's local automations app on this Mac. It holds their scheduled routines and the "
+    "outputs of past runs, a shared memory those routines read and write, recorded meetings, a Library of "
+    "saved articles and notes, their to-do list, flows (routines chained into one graph), and text "
+    "snippets.\n\n"
+    "Start with a list or search tool (list_routines, list_todos, list_meetings, list_flows, snippets_list, "
+    "search_memory, search_library), then open one item in full with the matching get tool.\n\n"
+    "Reading routines, outputs, memory, meetings, Library and to-dos works with the Orvane app closed. "
+    "Everything else needs the app open, flow and snippet reads included, and fails with a message to relay "
+    "to the user when it is not.\n\n"
+    "Destructive tools (delete_routine, delete_todo, delete_flow, snippets_delete) need the user to confirm "
+    "first, then a confirm argument.";
+
+// False when arrays and objects (outside strings) nest deeper than `limit`.
+bool nesting_within(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        switch (c) {
+            case '"': in_string = true; break;
+            case '[':
+            case '{':
+                if (++depth > limit) return false;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default: break;
+        }
+    }
+    return true;
+}
+
+// The reader's complaint, position last: "syntax error while parsing value - invalid literal;
+// last read: 'x' (line 1, column 1)".
+std::string describe_parse_failure(const std::exception& e) {
+    std::string text = json_error_text(e);
+    constexpr std::string_view kHead = "parse error at ";
+    if (text.starts_with(kHead)) {
+        auto colon = text.find(": ", kHead.size());
+        if (colon != std::string::npos)
+            text = text.substr(colon + 2) + " (" + text.substr(kHead.size(), colon - kHead.size()) + ")";
+    }
+    if (text.size() > kMaxDescription) text = text.substr(0, byte_prefix(text, kMaxDescription)) + "…";
+    return text;
+}
+
+json dispatch(const json& id, const std::string& method, const json* params) {
+    if (method == "ping") return rpc_result(id, json::object());
+    if (method == "initialize") return rpc_result(id, initialize_result(params));
+    if (method == "tools/list") return rpc_result(id, json{{"tools", tool_definitions()}});
+    if (method == "tools/call") return handle_tools_call(id, params);
+    return rpc_error(id, kMethodNotFound, fmt::format("method not supported: {}", method));
+}
+
+}  // namespace
+
+json rpc_result(const json& id, json result) {
+    json answer = json::object();
+    answer["id"] = id;
+    answer["jsonrpc"] = "2.0";
+    answer["result"] = std::move(result);
+    return answer;
+}
+
+json rpc_error(const json& id, int code, std::string_view message) {
+    json answer = json::object();
+    answer["error"] = json{{"code", code}, {"message", std::string(message)}};
+    answer["id"] = id;
+    answer["jsonrpc"] = "2.0";
+    return answer;
+}
+
+json initialize_result(const json* params) {
+    std::string version = kDefaultProtocolVersion;
+    if (params) {
+        const json* asked = find_field(*params, "protocolVersion");
+        if (asked && asked->is_string() &&
+            (*asked == kDefaultProtocolVersion || *asked == kOtherProtocolVersion))
+            version = asked->get<std::string>();
+    }
+    json result = json::object();
+    result["protocolVersion"] = version;
+    result["capabilities"] = json{{"tools", json::object()}};
+    result["serverInfo"] = json{{"name", "orvane"}, {"version", kVersion}};
+    result["instructions"] = kInstructions;
+    return result;
+}
+
+std::optional<json> answer_line(std::string_view line) {
+    std::string_view text = trim_whitespace(line);
+    if (text.empty()) return std::nullopt;
+    if (!nesting_within(text, kMaxNesting))
+        return rpc_error(nullptr, kParseError,
+                         fmt::format("parse error: arrays and objects nested deeper than {} levels", kMaxNesting));
+    json message;
+    try {
+        message = json::parse(text);
+    } catch (const std::exception& e) {
+        return rpc_error(nullptr, kParseError, "parse error: " + describe_parse_failure(e));
+    }
+    if (!message.is_object()) return rpc_error(nullptr, kInvalidRequest, "request must be a JSON object");
+
+    auto id_it = message.find("id");
+    if (id_it == message.end() || id_it->is_null()) return std::nullopt;  // a notification
+    json id = std::move(*id_it);
+
+    auto method_it = message.find("method");
+    if (method_it == message.end() || !method_it->is_string())
+        return rpc_error(id, kInvalidRequest, "request is missing a method");
+    auto params_it = message.find("params");
+    const json* params = params_it != message.end() && params_it->is_object() ? &*params_it : nullptr;
+    try {
+        return dispatch(id, method_it->get<std::string>(), params);
+    } catch (const std::exception& e) {
+        // Handlers return their failures; this only keeps an unforeseen fault from ending the server.
+        return rpc_error(id, kInternalError, fmt::format("internal error: {}", e.what()));
+    }
+}
+
+namespace {
+
+int serve_lines(LineReader& in, std::ostream& out, std::ostream& err) {
+    for (std::size_t number = 1;; ++number) {
+        auto line = in.next();
+        if (!line) {
+            err << "orvane mcp: failed to read stdin: " << line.error() << "\n" << std::flush;
+            return 1;
+        }
+        if (!*line) return 0;
+        if (!is_valid_utf8(**line)) {
+            err << fmt::format("orvane mcp: failed to read stdin: line {} is not valid UTF-8\n", number)
+                << std::flush;
+            return 1;
+        }
+        std::optional<json> answer;
+        std::string text;
+        try {
+            answer = answer_line(**line);
+            if (!answer) continue;
+            text = dump_compact(*answer);
+        } catch (const std::exception& e) {
+            // Only memory exhaustion gets here; the line is lost, the server goes on.
+            err << "orvane mcp: could not answer line " << number << ": " << e.what() << "\n" << std::flush;
+            continue;
+        }
+        text += '\n';
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            err << "orvane mcp: failed to write to stdout\n" << std::flush;
+            return 1;
+        }
+    }
+}
+
+}  // namespace
+
+int serve(std::istream& in, std::ostream& out, std::ostream& err) {
+    StreamLineReader reader(in);
+    return serve_lines(reader, out, err);
+}
+
+int serve() {
+    // A client that hangs up must turn into a write failure, not a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    FdLineReader reader(STDIN_FILENO);
+    std::fflush(stdout);
+    return serve_lines(reader, std::cout, std::cerr);
+}
+
+}  // namespace orvane::mcp

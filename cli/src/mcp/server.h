@@ -1,0 +1,40 @@
+#pragma once
+// `orvane mcp`: a Model Context Protocol server speaking JSON-RPC 2.0 over standard input and
+// output, one message per line. Every line is answered (or dropped) before the next is read.
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::mcp {
+
+// JSON-RPC error codes the server answers with.
+inline constexpr int kParseError = -32700;
+inline constexpr int kInvalidRequest = -32600;
+inline constexpr int kMethodNotFound = -32601;
+inline constexpr int kInvalidParams = -32602;
+
+// Values deeper than this are refused as a parse error before parsing, so no recursive walk
+// over a hostile value (writing it, copying it) can run out of stack.
+inline constexpr std::size_t kMaxNesting = 512;
+
+// Runs the server on the process's standard input and output until input ends (status 0) or
+// reading or writing fails (status 1, with a message on standard error).
+int serve();
+// The same loop over the given streams.
+int serve(std::istream& in, std::ostream& out, std::ostream& err);
+
+// The answer to one input line, or nothing when the line gets none (blank lines and
+// notifications).
+std::optional<nlohmann::json> answer_line(std::string_view line);
+
+// {"id": id, "jsonrpc": "2.0", "result": result}
+nlohmann::json rpc_result(const nlohmann::json& id, nlohmann::json result);
+// {"error": {"code": code, "message": message}, "id": id, "jsonrpc": "2.0"}
+nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view message);
+
+// The result of initialize for the given params (nullptr when there are none).
+nlohmann::json initialize_result(const nlohmann::json* params);
+
+}  // namespace orvane::mcp

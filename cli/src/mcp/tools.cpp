@@ -1,0 +1,106 @@
+#include "mcp/tools.h"
+
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "answer_fields.h"
+#include "mcp/knowledge_tools.h"
+#include "mcp/routine_tools.h"
+#include "mcp/server.h"
+#include "mcp/todo_tools.h"
+#include "output.h"
+
+namespace orvane::mcp {
+
+using nlohmann::json;
+
+namespace {
+
+struct Entry {
+    std::string_view name;
+    ToolHandler handler;
+};
+
+// The tools whose handlers exist, by the catalogue's names. A catalogue name missing here is
+// answered as an unknown tool.
+constexpr std::array kDispatch{
+    Entry{"list_routines", tool_list_routines},
+    Entry{"get_routine", tool_get_routine},
+    Entry{"get_outputs", tool_get_outputs},
+    Entry{"search_memory", tool_search_memory},
+    Entry{"list_meetings", tool_list_meetings},
+    Entry{"get_meeting", tool_get_meeting},
+    Entry{"search_library", tool_search_library},
+    Entry{"get_library_item", tool_get_library_item},
+    Entry{"list_todos", tool_list_todos},
+    Entry{"get_todo_prompt", tool_get_todo_prompt},
+    Entry{"create_routine", tool_create_routine},
+    Entry{"update_routine", tool_update_routine},
+    Entry{"delete_routine", tool_delete_routine},
+    Entry{"run_routine", tool_run_routine},
+};
+
+json text_result(std::string text, bool is_error) {
+    json content = json::object();
+    content["text"] = std::move(text);
+    content["type"] = "text";
+    json result = json::object();
+    result["content"] = json::array({std::move(content)});
+    result["isError"] = is_error;
+    return result;
+}
+
+}  // namespace
+
+ToolHandler find_handler(std::string_view name) {
+    for (const auto& e : kDispatch)
+        if (e.name == name) return e.handler;
+    return nullptr;
+}
+
+json tool_result(const ToolOutcome& outcome) {
+    if (!outcome) return text_result(outcome.error(), true);
+    std::string text;
+    try {
+        text = dump_pretty(*outcome);
+    } catch (const std::exception& e) {
+        return text_result(fmt::format("failed to encode the result: {}", json_error_text(e)), true);
+    }
+    return text_result(std::move(text), false);
+}
+
+json handle_tools_call(const json& id, const json* params) {
+    if (!params) return rpc_error(id, kInvalidParams, "tools/call requires params");
+    const json* name = find_field(*params, "name");
+    if (!name || !name->is_string()) return rpc_error(id, kInvalidParams, "tools/call params require a tool name");
+    const std::string& tool = name->get_ref<const std::string&>();
+    ToolHandler handler = find_handler(tool);
+    if (!handler) return rpc_error(id, kInvalidParams, fmt::format("unknown tool: {}", tool));
+
+    static const json kNoArguments = json::object();
+    const json* args = object_field(*params, "arguments");
+    ToolOutcome outcome;
+    try {
+        outcome = handler(args ? *args : kNoArguments);
+    } catch (const std::exception& e) {
+        // Handlers return their failures; a library fault still must not end the server.
+        outcome = std::unexpected(fmt::format("internal error: {}", e.what()));
+    }
+    return rpc_result(id, tool_result(outcome));
+}
+
+std::string friendly(const ActionError& error) { return error.message(); }
+std::string friendly(const OpsError& error) { return error.message(); }
+std::string friendly(const ClientError& error) { return error.message(); }
+
+ToolOutcome send_to_app(const RequestCommand& command) {
+    auto client = Client::connect();
+    if (!client) return std::unexpected(friendly(client.error()));
+    auto data = client->call(command);
+    if (!data) return std::unexpected(friendly(data.error()));
+    return std::move(*data);
+}
+
+}  // namespace orvane::mcp

@@ -1,0 +1,58 @@
+#pragma once
+// tools/call: finding a tool's handler by name, running it, and turning its outcome into the
+// protocol result. Tool failures travel inside a normal result marked as errors.
+#include <concepts>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "client.h"
+#include "errors.h"
+#include "mcp/tool_args.h"
+#include "protocol.h"
+
+namespace orvane::mcp {
+
+using ToolHandler = ToolOutcome (*)(const nlohmann::json& args);
+
+// The answer to one tools/call; `params` is nullptr when the call had no object params.
+nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params);
+
+// The handler of a tool, matched by exact name; nullptr when none is built under that name.
+ToolHandler find_handler(std::string_view name);
+
+// {"content": [{"type": "text", "text": ...}], "isError": ...}: a success value written as
+// pretty JSON, a failure as its message.
+nlohmann::json tool_result(const ToolOutcome& outcome);
+
+// The display text of an error a tool meets, exactly its own message.
+std::string friendly(const ActionError& error);
+std::string friendly(const OpsError& error);
+std::string friendly(const ClientError& error);
+
+// A record's JSON form (as --json prints it) with its members in key order, as every object the
+// server writes.
+template <class T>
+nlohmann::json sorted(const T& record) {
+    if constexpr (requires { { to_json(record) } -> std::convertible_to<nlohmann::ordered_json>; }) {
+        return nlohmann::json(nlohmann::ordered_json(to_json(record)));
+    } else {
+        nlohmann::ordered_json form;
+        to_json(form, record);
+        return nlohmann::json(form);
+    }
+}
+template <class T>
+nlohmann::json sorted_list(const std::vector<T>& records) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& r : records) list.push_back(sorted(r));
+    return list;
+}
+
+// Connects to the running app, sends `command` with its usual deadline and returns the
+// answer's data (null when the app sends none); a failure is the client's message.
+ToolOutcome send_to_app(const RequestCommand& command);
+
+}  // namespace orvane::mcp

@@ -1,0 +1,156 @@
+// orvane todos: listing, showing and printing a to-do's prompt, all from the database.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "commands.h"
+#include "connectors.h"
+#include "dates.h"
+#include "knowledge_commands.h"
+#include "knowledge_printers.h"
+#include "knowledge_queries.h"
+#include "lookups.h"
+#include "ops.h"
+#include "output.h"
+
+namespace orvane {
+
+namespace {
+
+// The listings of today's and overdue to-dos stop here; `todos list` has its own --limit.
+constexpr std::int64_t kDueListLimit = 50;
+constexpr std::uint64_t kDefaultListLimit = 50;
+
+enum class TodoListing { Open, All, DueToday, Overdue };
+
+OpsResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool json) {
+    auto db = open_db();
+    if (!db) return std::unexpected(db.error());
+    // Read once, so the query and the overdue labels agree even across midnight.
+    const std::string today = local_today();
+    DbResult<std::vector<Todo>> todos;
+    const char* empty_line = kNothingOpen;
+    switch (listing) {
+        case TodoListing::Open:
+        case TodoListing::All:
+            // SQLite's LIMIT is signed; anything larger means "all of them".
+            todos = list_todos(*db, listing == TodoListing::All,
+                               static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));
+            if (listing == TodoListing::All) empty_line = kNoTodosYet;
+            break;
+        case TodoListing::DueToday:
+            todos = list_open_todos_due_on(*db, today, kDueListLimit);
+            empty_line = kNothingDueToday;
+            break;
+        case TodoListing::Overdue:
+            todos = list_open_todos_overdue(*db, today, kDueListLimit);
+            empty_line = kNothingOverdue;
+            break;
+    }
+    if (!todos) return std::unexpected(OpsError::database(todos.error()));
+    if (json) print_json_list(*todos);
+    else print_todos_table(*todos, today, empty_line);
+    return {};
+}
+
+OpsResult<void> cmd_todos_show(const std::string& query, bool json) {
+    auto todo = resolve_todo_handle(query, false);
+    if (!todo) return std::unexpected(todo.error());
+    if (json) print_json(to_json(*todo));
+    else print_todo_details(*todo, local_today());
+    return {};
+}
+
+// Printing only: changing the prompt is the app's job.
+OpsResult<void> cmd_todos_prompt(const std::string& query, bool json) {
+    auto todo = resolve_todo_handle(query, false);
+    if (!todo) return std::unexpected(todo.error());
+    std::optional<std::string> prompt;
+    if (todo->prompt) {
+        std::string trimmed = trim(*todo->prompt);
+        if (!trimmed.empty()) prompt = std::move(trimmed);
+    }
+    if (json) {
+        // Keys in alphabetical order.
+        ojson j = ojson::object();
+        j["id"] = todo->id;
+        j["prompt"] = prompt ? ojson(*prompt) : ojson(nullptr);
+        j["text"] = todo->text;
+        print_json(j);
+    } else if (prompt) {
+        out(*prompt + "\n");
+    } else {
+        err("No prompt attached yet. Draft one with `orvane todos prompt " + todo->id + " --generate`.\n");
+    }
+    return {};
+}
+
+const char* const kTodoArgHelp = "To-do id, a unique id prefix, or a unique text substring";
+
+}  // namespace
+
+OpsResult<Todo> resolve_todo_handle(const std::string& query, bool want_completed) {
+    auto db = open_db();
+    if (!db) return std::unexpected(db.error());
+    return resolve_todo(*db, query, want_completed);
+}
+
+void add_todo_commands(Cli& cli) {
+    // The group's --json, given before the subcommand, counts as the subcommand's own.
+    auto group_json = std::make_shared<bool>(false);
+    auto* todos = cli.add_command("todos", "Work with the user's to-dos (no subcommand lists the open ones)", [=] {
+        return report(*group_json, cmd_todos_list(TodoListing::Open, kDefaultListLimit, *group_json));
+    });
+    add_json_flag(todos, *group_json);
+
+    {
+        auto all = std::make_shared<bool>(false);
+        auto limit = std::make_shared<std::uint64_t>(kDefaultListLimit);
+        auto json = std::make_shared<bool>(false);
+        auto* list = cli.add_command(*todos, "list", "List to-dos, open ones first", [=] {
+            bool as_json = *json || *group_json;
+            return report(as_json, cmd_todos_list(*all ? TodoListing::All : TodoListing::Open, *limit, as_json));
+        });
+        list->add_flag("--all", *all, "Include completed to-dos");
+        add_limit_option(list, *limit, "Maximum number of to-dos to show", "50");
+        add_json_flag(list, *json);
+    }
+    {
+        auto json = std::make_shared<bool>(false);
+        auto* today = cli.add_command(*todos, "today", "Open to-dos due today", [=] {
+            bool as_json = *json || *group_json;
+            return report(as_json, cmd_todos_list(TodoListing::DueToday, 0, as_json));
+        });
+        add_json_flag(today, *json);
+    }
+    {
+        auto json = std::make_shared<bool>(false);
+        auto* overdue = cli.add_command(*todos, "overdue", "Open to-dos whose due date has passed", [=] {
+            bool as_json = *json || *group_json;
+            return report(as_json, cmd_todos_list(TodoListing::Overdue, 0, as_json));
+        });
+        add_json_flag(overdue, *json);
+    }
+    {
+        auto query = std::make_shared<std::string>();
+        auto json = std::make_shared<bool>(false);
+        auto* show = cli.add_command(*todos, "show", "Show one to-do in full, including its attached prompt", [=] {
+            bool as_json = *json || *group_json;
+            return report(as_json, cmd_todos_show(*query, as_json));
+        });
+        show->add_option("TODO", *query, kTodoArgHelp)->required();
+        add_json_flag(show, *json);
+    }
+    {
+        auto query = std::make_shared<std::string>();
+        auto json = std::make_shared<bool>(false);
+        auto* prompt = cli.add_command(*todos, "prompt", "Print a to-do's attached prompt, or change it with a flag", [=] {
+            bool as_json = *json || *group_json;
+            return report(as_json, cmd_todos_prompt(*query, as_json));
+        });
+        prompt->add_option("TODO", *query, kTodoArgHelp)->required();
+        add_json_flag(prompt, *json);
+    }
+}
+
+}  // namespace orvane

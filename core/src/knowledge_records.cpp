@@ -1,0 +1,103 @@
+#include "knowledge_records.h"
+
+namespace orvane {
+
+Todo todo_from_row(Row& row) {
+    Todo t;
+    t.id = row.text(0);
+    t.text = row.text(1);
+    t.completed = row.boolean(2);
+    t.created_at = row.text(3);
+    t.completed_at = row.opt_text(4);
+    t.due_date = row.opt_text(5);
+    t.priority = row.opt_integer(6);
+    t.source_type = row.opt_text(7);
+    t.prompt = row.opt_text(8);
+    return t;
+}
+
+Meeting meeting_from_row(Row& row) {
+    Meeting m;
+    m.id = row.text(0);
+    m.meeting_title = row.text(1);
+    m.start_time = row.text(2);
+    m.end_time = row.opt_text(3);
+    m.duration_seconds = row.opt_real(4);  // whole durations are stored as integers
+    m.attendees = parse_string_array(row.text(5));
+    m.transcription = row.opt_text(6);
+    m.notes = row.opt_text(7);
+    m.status = row.text(8);
+    return m;
+}
+
+LibraryItem library_item_from_row(Row& row) {
+    LibraryItem i;
+    i.id = row.text(0);
+    i.note_path = row.opt_text(1);
+    i.title = row.opt_text(2);
+    i.url = row.opt_text(3);
+    i.canonical_url = row.opt_text(4);
+    i.source = row.opt_text(5);
+    i.author = row.opt_text(6);
+    i.kind = row.text(7);
+    i.published_at = row.opt_text(8);
+    i.captured_at = row.text(9);
+    i.summary = row.opt_text(10);
+    i.key_points = parse_string_array(row.text(11));
+    i.tags = parse_string_array(row.text(12));
+    i.status = row.text(13);
+    i.error = row.opt_text(14);
+    i.extracted_via = row.opt_text(15);
+    return i;
+}
+
+ojson to_json(const Todo& t) {
+    ojson j = ojson::object();
+    j["id"] = t.id;
+    j["text"] = t.text;
+    j["completed"] = t.completed;
+    j["createdAt"] = t.created_at;
+    j["completedAt"] = opt_json(t.completed_at);
+    j["dueDate"] = opt_json(t.due_date);
+    j["priority"] = opt_json(t.priority);
+    j["sourceType"] = opt_json(t.source_type);
+    j["prompt"] = opt_json(t.prompt);
+    return j;
+}
+
+ojson to_json(const Meeting& m) {
+    ojson j = ojson::object();
+    j["id"] = m.id;
+    j["meeting_title"] = m.meeting_title;
+    j["start_time"] = m.start_time;
+    j["end_time"] = opt_json(m.end_time);
+    j["duration_seconds"] = opt_json(m.duration_seconds);
+    j["attendees"] = m.attendees;
+    j["transcription"] = opt_json(m.transcription);
+    j["notes"] = opt_json(m.notes);
+    j["status"] = m.status;
+    return j;
+}
+
+ojson to_json(const LibraryItem& i) {
+    ojson j = ojson::object();
+    j["id"] = i.id;
+    j["note_path"] = opt_json(i.note_path);
+    j["title"] = opt_json(i.title);
+    j["url"] = opt_json(i.url);
+    j["canonical_url"] = opt_json(i.canonical_url);
+    j["source"] = opt_json(i.source);
+    j["author"] = opt_json(i.author);
+    j["kind"] = i.kind;
+    j["published_at"] = opt_json(i.published_at);
+    j["captured_at"] = i.captured_at;
+    j["summary"] = opt_json(i.summary);
+    j["key_points"] = i.key_points;
+    j["tags"] = i.tags;
+    j["status"] = i.status;
+    j["error"] = opt_json(i.error);
+    j["extracted_via"] = opt_json(i.extracted_via);
+    return j;
+}
+
+}  // namespace orvane

@@ -1,0 +1,503 @@
+#include "client.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#if !defined(MSG_NOSIGNAL)
+#define MSG_NOSIGNAL 0
+#endif
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kHandshakeLine = R"({"id":0,"cmd":"handshake","params":{"protocol_version":1,"cli_version":"1.6.1"}})";
+const std::string kHandshakeOk = "{\"id\":0,\"ok\":true,\"data\":{\"app_version\":\"2.0\"}}\n";
+const std::string kNotRunning = "The Orvane app must be running for this command. Open Orvane and try again.";
+
+// A short folder under /tmp: socket paths must stay within sun_path.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/orvane-ct-XXXXXX";
+        char* made = ::mkdtemp(tmpl);
+        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+        path = made;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// The app's end of one accepted connection, as a test script sees it.
+struct Peer {
+    int fd;
+    std::string buffer;
+    std::vector<std::string>* received;
+
+    // One line without its newline; nothing at end of stream.
+    std::optional<std::string> read_line() {
+        for (;;) {
+            if (auto nl = buffer.find('\n'); nl != std::string::npos) {
+                std::string line = buffer.substr(0, nl);
+                buffer.erase(0, nl + 1);
+                received->push_back(line);
+                return line;
+            }
+            char chunk[65536];
+            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    void write(const std::string& text) {
+        std::size_t sent = 0;
+        while (sent < text.size()) {
+            ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    void answer_handshake() {
+        read_line();
+        write(kHandshakeOk);
+    }
+    // Keep the connection open, unanswered, until the client hangs up.
+    void wait_for_hangup() {
+        while (read_line()) {}
+    }
+};
+
+// A scripted stand-in for the app: listens on <dir>/cli.sock, accepts one connection and
+// runs the script on it, then closes everything. The received lines can be read after join().
+class FakeApp {
+public:
+    explicit FakeApp(std::function<void(Peer&)> script) {
+        socket_ = dir_.path / "cli.sock";
+        listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, socket_.c_str(), sizeof addr.sun_path - 1);
+        if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 4) != 0)
+            throw std::runtime_error("fake app could not listen");
+        thread_ = std::thread([this, script = std::move(script)] {
+            // Bounded waits, so a faulty client fails the test instead of hanging it.
+            pollfd p{listen_fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20000) == 1) {
+                int conn = ::accept(listen_fd_, nullptr, nullptr);
+                if (conn >= 0) {
+                    timeval tv{20, 0};
+                    ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+                    Peer peer{conn, {}, &received_};
+                    script(peer);
+                    ::close(conn);
+                }
+            }
+            ::close(listen_fd_);
+        });
+    }
+    ~FakeApp() { join(); }
+
+    const fs::path& socket() const { return socket_; }
+    const fs::path& dir() const { return dir_.path; }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // The lines the app received; call after join().
+    const std::vector<std::string>& received() const { return received_; }
+
+private:
+    TempDir dir_;
+    fs::path socket_;
+    int listen_fd_ = -1;
+    std::thread thread_;
+    std::vector<std::string> received_;
+};
+
+RequestCommand some_create() {
+    return RequestCommand::create_routine({.name = "Morning brief", .system_prompt = "P", .cron_expr = "0 8 * * 1-5"});
+}
+
+// Restores one environment variable when the test ends.
+struct EnvGuard {
+    std::string name;
+    std::optional<std::string> old;
+    explicit EnvGuard(std::string n) : name(std::move(n)) {
+        if (const char* v = std::getenv(name.c_str())) old = v;
+    }
+    ~EnvGuard() {
+        if (old) ::setenv(name.c_str(), old->c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+};
+
+// --- Messages -------------------------------------------------------------------------------
+
+TEST(ClientErrorMessage, EveryVariantShowsItsSentence) {
+    struct Case {
+        ClientError error;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {{ClientError::NotRunning{}}, kNotRunning},
+        {{ClientError::UnknownCommand{"flows_run"}},
+         "the Orvane app is older than this CLI and does not understand \"flows_run\" yet. Update the Orvane app "
+         "(Orvane \xE2\x86\x92 Check for Updates), then try again."},
+        {{ClientError::Timeout{600}},
+         "the Orvane app did not respond within 600 seconds \xE2\x80\x94 it may be busy or unresponsive. Try again, or "
+         "restart the app."},
+        {{ClientError::App{"  Routine not found\n"}}, "  Routine not found\n"},
+        {{ClientError::Paths{PathsError{}}}, PathsError{}.message()},
+        {{ClientError::Io{"Permission denied"}}, "could not talk to the Orvane app: Permission denied"},
+        {{ClientError::Encode{"bad byte"}}, "failed to encode the request: bad byte"},
+        {{ClientError::BadResponse{"oops"}}, "the Orvane app sent an unexpected response: oops"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.message);
+}
+
+TEST(MapIoError, ByKindOfSystemError) {
+    auto ec = [](int e) { return std::error_code(e, std::generic_category()); };
+    for (int e : {ENOENT, ECONNREFUSED, EPIPE, ECONNRESET}) {
+        auto r = map_io_error(ec(e), 120);
+        EXPECT_TRUE(r.is<ClientError::NotRunning>()) << std::strerror(e);
+    }
+    for (int e : {EAGAIN, EWOULDBLOCK, ETIMEDOUT}) {
+        auto r = map_io_error(ec(e), 120);
+        ASSERT_TRUE(r.is<ClientError::Timeout>()) << std::strerror(e);
+        EXPECT_EQ(std::get<ClientError::Timeout>(r.value).seconds, 120u);
+    }
+    auto other = map_io_error(ec(EACCES), 5);
+    EXPECT_TRUE(other.is<ClientError::Io>());
+    EXPECT_EQ(other.message(), std::string("could not talk to the Orvane app: ") + std::strerror(EACCES));
+}
+
+TEST(UnknownCommand, OnlyTheRejectedTagOfThisRequest) {
+    Request flows_run{1, RequestCommand::flows_run({.flow = "f"})};
+    struct Case {
+        std::string text;
+        std::optional<std::string> tag;
+    };
+    std::vector<Case> cases = {
+        {"unknown variant `flows_run`, expected one of `handshake`, `create_routine`", "flows_run"},
+        {"bad request: unknown variant `flows_run` at line 1 column 30", "flows_run"},
+        {"unknown variant `flows_trace`, expected `flows_list`", std::nullopt},  // another tag
+        {"unknown variant flows_run", std::nullopt},                            // not in backquotes
+        {"flow not found: `flows_run`", std::nullopt},                          // not a parser complaint
+        {"Unknown Variant `flows_run`", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unknown_command(c.text, flows_run), c.tag) << c.text;
+}
+
+// --- Connecting -----------------------------------------------------------------------------
+
+TEST(ClientConnect, HandshakeIsRequestZeroAndTheCommandRequestOne) {
+    FakeApp app([](Peer& p) {
+        p.answer_handshake();
+        p.read_line();
+        p.write("{\"id\":1,\"ok\":true,\"data\":{\"id\":\"r-42\"}}\n");
+        p.wait_for_hangup();
+    });
+    {
+        auto client = Client::connect(app.socket());
+        ASSERT_TRUE(client) << client.error().message();
+        auto data = client->call(some_create());
+        ASSERT_TRUE(data) << data.error().message();
+        EXPECT_EQ(*data, (json{{"id", "r-42"}}));
+    }
+    app.join();
+    ASSERT_EQ(app.received().size(), 2u);
+    EXPECT_EQ(app.received()[0], kHandshakeLine);
+    EXPECT_EQ(app.received()[1],
+              R"({"id":1,"cmd":"create_routine","params":{"name":"Morning brief","description":null,)"
+              R"("system_prompt":"P","cron_expr":"0 8 * * 1-5","timezone":null,"intelligence":null,"engine":null}})");
+}
+
+TEST(ClientConnect, ResolvesTheSocketFromTheDataDirectory) {
+    EnvGuard data_dir("ORVANE_DATA_DIR");
+    EnvGuard home("HOME");
+    FakeApp app([](Peer& p) {
+        p.answer_handshake();
+        p.wait_for_hangup();
+    });
+    ::setenv("ORVANE_DATA_DIR", app.dir().c_str(), 1);
+    auto client = Client::connect();
+    EXPECT_TRUE(client) << client.error().message();
+}
+
+TEST(ClientConnect, UnresolvableDataDirectoryIsAPathsError) {
+    EnvGuard data_dir("ORVANE_DATA_DIR");
+    EnvGuard home("HOME");
+    ::unsetenv("ORVANE_DATA_DIR");
+    ::unsetenv("HOME");
+    auto client = Client::connect();
+    ASSERT_FALSE(client);
+    EXPECT_TRUE(client.error().is<ClientError::Paths>());
+    EXPECT_EQ(client.error().message(), PathsError{}.message());
+}
+
+TEST(ClientConnect, NoAppListeningIsNotRunning) {
+    TempDir dir;
+    // A socket file whose app quit without removing it.
+    fs::path stale = dir.path / "stale.sock";
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, stale.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    ASSERT_TRUE(fs::exists(stale));
+    // A plain file where the socket should be.
+    fs::path plain = dir.path / "plain.sock";
+    std::ofstream(plain) << "x";
+
+    for (const fs::path& p : {dir.path / "cli.sock", stale, plain}) {
+        auto client = Client::connect(p);
+        ASSERT_FALSE(client) << p;
+        EXPECT_TRUE(client.error().is<ClientError::NotRunning>()) << p << ": " << client.error().message();
+        EXPECT_EQ(client.error().message(), kNotRunning);
+    }
+}
+
+TEST(ClientConnect, SocketPathTooLongForTheSystemIsAClearError) {
+    TempDir dir;
+    fs::path deep = dir.path;
+    while (deep.native().size() < sizeof(sockaddr_un{}.sun_path) + 20) deep /= "a-rather-long-folder-name";
+    fs::create_directories(deep);
+    fs::path sock = deep / "cli.sock";
+    std::ofstream(sock) << "";  // exists, so the length is what stops the connection
+
+    auto client = Client::connect(sock);
+    ASSERT_FALSE(client);
+    EXPECT_TRUE(client.error().is<ClientError::Io>());
+    EXPECT_EQ(client.error().message(),
+              "could not talk to the Orvane app: the socket path " + sock.string() + " is " +
+                  std::to_string(sock.native().size()) + " bytes long, but this system allows at most " +
+                  std::to_string(sizeof(sockaddr_un{}.sun_path) - 1) + "; set ORVANE_DATA_DIR to a shorter folder");
+}
+
+TEST(ClientConnect, AppThatDoesNotKnowTheHandshakeIsOlderAndNoCommandIsSent) {
+    FakeApp app([](Peer& p) {
+        p.read_line();
+        p.write("{\"id\":0,\"ok\":false,\"error\":\"unknown variant `handshake`, expected one of `create`\"}\n");
+        p.wait_for_hangup();
+    });
+    auto client = Client::connect(app.socket());
+    ASSERT_FALSE(client);
+    EXPECT_TRUE(client.error().is<ClientError::UnknownCommand>());
+    EXPECT_EQ(client.error().message(),
+              "the Orvane app is older than this CLI and does not understand \"handshake\" yet. Update the Orvane app "
+              "(Orvane \xE2\x86\x92 Check for Updates), then try again.");
+    app.join();
+    EXPECT_EQ(app.received(), std::vector<std::string>{kHandshakeLine});
+}
+
+TEST(ClientConnect, HandshakeRefusedForAnotherReasonIsTheAppsText) {
+    FakeApp app([](Peer& p) {
+        p.read_line();
+        p.write("{\"id\":0,\"ok\":false,\"error\":\"protocol_version 1 is no longer supported\"}\n");
+        p.wait_for_hangup();
+    });
+    auto client = Client::connect(app.socket());
+    ASSERT_FALSE(client);
+    EXPECT_TRUE(client.error().is<ClientError::App>());
+    EXPECT_EQ(client.error().message(), "protocol_version 1 is no longer supported");
+}
+
+TEST(ClientConnect, HandshakeNeverAnsweredTimesOutAfterFiveSeconds) {
+    FakeApp app([](Peer& p) { p.wait_for_hangup(); });
+    auto start = std::chrono::steady_clock::now();
+    auto client = Client::connect(app.socket());
+    auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(client);
+    EXPECT_TRUE(client.error().is<ClientError::Timeout>());
+    EXPECT_EQ(client.error().message(),
+              "the Orvane app did not respond within 5 seconds \xE2\x80\x94 it may be busy or unresponsive. Try again, "
+              "or restart the app.");
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+// --- One exchange after the handshake -------------------------------------------------------
+
+// What the app writes in answer to request 1, and what the call must make of it.
+struct ExchangeCase {
+    std::string name;
+    RequestCommand command;
+    std::function<void(Peer&)> answer;  // runs after the command line was read
+    std::optional<json> data;           // expected success
+    std::string message;                // expected failure message otherwise
+    bool message_is_prefix = false;
+};
+
+TEST(ClientCall, AnswersAndMisbehaviours) {
+    auto says = [](std::string text) { return [text](Peer& p) { p.write(text); }; };
+    const std::string bad = "the Orvane app sent an unexpected response: ";
+    std::vector<ExchangeCase> cases;
+    cases.push_back({"data", some_create(), says("{\"id\":1,\"ok\":true,\"data\":[1,\"two\"]}\n"), json{1, "two"}, ""});
+    cases.push_back({"only id and ok", some_create(), says("{\"id\":1,\"ok\":true}\n"), json(nullptr), ""});
+    cases.push_back({"crlf", some_create(), says("{\"id\":1,\"ok\":true,\"data\":\"x\"}\r\n"), json("x"), ""});
+    cases.push_back({"last line without newline", some_create(),
+                     [](Peer& p) { p.write("{\"id\":1,\"ok\":true,\"data\":5}"); }, json(5), ""});
+    cases.push_back({"wrong id", some_create(), says("{\"id\":7,\"ok\":true,\"data\":1}\n"), std::nullopt,
+                     bad + "response id 7 does not match request id 1"});
+    cases.push_back({"not json", some_create(), says("Internal Server Error\n"), std::nullopt, bad, true});
+    cases.push_back({"null", some_create(), says("null\n"), std::nullopt, bad + "expected a JSON object, got null"});
+    cases.push_back({"missing ok", some_create(), says("{\"id\":1}\n"), std::nullopt, bad + "missing member `ok`"});
+    cases.push_back({"error text", some_create(), says("{\"id\":1,\"ok\":false,\"error\":\"Routine not found\"}\n"),
+                     std::nullopt, "Routine not found"});
+    cases.push_back({"error missing", some_create(), says("{\"id\":1,\"ok\":false}\n"), std::nullopt,
+                     "the app reported an unknown error"});
+    cases.push_back({"error blank", some_create(), says("{\"id\":1,\"ok\":false,\"error\":\" \"}\n"), std::nullopt,
+                     "the app reported an unknown error"});
+    cases.push_back({"unknown command", RequestCommand::flows_run({.flow = "f"}),
+                     says("{\"id\":1,\"ok\":false,\"error\":\"unknown variant `flows_run`, expected one of "
+                          "`handshake`\"}\n"),
+                     std::nullopt,
+                     "the Orvane app is older than this CLI and does not understand \"flows_run\" yet. Update the "
+                     "Orvane app (Orvane \xE2\x86\x92 Check for Updates), then try again."});
+    cases.push_back({"unknown variant of another value", RequestCommand::flows_run({.flow = "f"}),
+                     says("{\"id\":1,\"ok\":false,\"error\":\"unknown variant `weekly`\"}\n"), std::nullopt,
+                     "unknown variant `weekly`"});
+    cases.push_back({"closed without answering", some_create(), [](Peer&) {}, std::nullopt, kNotRunning});
+
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeApp app([&c](Peer& p) {
+            p.answer_handshake();
+            if (!p.read_line()) return;
+            c.answer(p);
+        });
+        auto client = Client::connect(app.socket());
+        ASSERT_TRUE(client) << client.error().message();
+        auto result = client->call(c.command);
+        if (c.data) {
+            ASSERT_TRUE(result) << result.error().message();
+            EXPECT_EQ(*result, *c.data);
+        } else {
+            ASSERT_FALSE(result) << result->dump();
+            if (c.message_is_prefix) {
+                EXPECT_TRUE(result.error().message().starts_with(c.message)) << result.error().message();
+                EXPECT_GT(result.error().message().size(), c.message.size());
+            } else {
+                EXPECT_EQ(result.error().message(), c.message);
+            }
+        }
+    }
+}
+
+TEST(ClientCall, HangingUpOnAnUnreadRequestIsNotRunning) {
+    FakeApp app([](Peer& p) {
+        p.answer_handshake();
+        // Wait until the request has arrived, then hang up without reading it.
+        pollfd in{p.fd, POLLIN, 0};
+        ::poll(&in, 1, 20000);
+    });
+    auto client = Client::connect(app.socket());
+    ASSERT_TRUE(client) << client.error().message();
+    auto result = client->call(some_create());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), kNotRunning);
+}
+
+TEST(ClientCall, WriteToAClosedSocketIsNotRunningAndDoesNotKillTheProcess) {
+    FakeApp app([](Peer& p) { p.answer_handshake(); });
+    auto client = Client::connect(app.socket());
+    ASSERT_TRUE(client) << client.error().message();
+    app.join();  // the app's end is closed now, so the write itself fails
+    auto result = client->call(some_create());
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().is<ClientError::NotRunning>()) << result.error().message();
+}
+
+TEST(ClientCall, LongResponseLineIsReadWhole) {
+    const std::string payload(5 * 1024 * 1024 + 17, 'z');
+    FakeApp app([&payload](Peer& p) {
+        p.answer_handshake();
+        p.read_line();
+        p.write("{\"id\":1,\"ok\":true,\"data\":\"" + payload + "\"}\n");
+        p.wait_for_hangup();
+    });
+    auto client = Client::connect(app.socket());
+    ASSERT_TRUE(client) << client.error().message();
+    auto result = client->call(RequestCommand::list_tools());
+    ASSERT_TRUE(result) << result.error().message();
+    ASSERT_TRUE(result->is_string());
+    EXPECT_EQ(result->get_ref<const std::string&>().size(), payload.size());
+}
+
+TEST(ClientCall, AnswerArrivingWithThePreviousOneIsNotLost) {
+    FakeApp app([](Peer& p) {
+        p.read_line();
+        // Both answers in one write: the second must wait in the client's buffer.
+        p.write(kHandshakeOk + "{\"id\":1,\"ok\":true,\"data\":\"second\"}\n");
+        p.read_line();
+        p.wait_for_hangup();
+    });
+    auto client = Client::connect(app.socket());
+    ASSERT_TRUE(client) << client.error().message();
+    auto result = client->call(RequestCommand::snippets_list());
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(*result, json("second"));
+}
+
+TEST(ClientCall, UnencodableRequestIsAnEncodeErrorAndNothingIsSent) {
+    FakeApp app([](Peer& p) {
+        p.answer_handshake();
+        p.wait_for_hangup();
+    });
+    {
+        auto client = Client::connect(app.socket());
+        ASSERT_TRUE(client) << client.error().message();
+        auto result = client->call(RequestCommand::delete_routine({.id = "r\xFF"}));
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(result.error().is<ClientError::Encode>());
+        EXPECT_TRUE(result.error().message().starts_with("failed to encode the request: ")) << result.error().message();
+    }
+    app.join();
+    EXPECT_EQ(app.received(), std::vector<std::string>{kHandshakeLine});
+}
+
+TEST(ClientCall, CommandNeverAnsweredTimesOutAtItsDeadline) {
+    FakeApp app([](Peer& p) {
+        p.answer_handshake();
+        p.wait_for_hangup();
+    });
+    auto client = Client::connect(app.socket());
+    ASSERT_TRUE(client) << client.error().message();
+    auto start = std::chrono::steady_clock::now();
+    auto result = client->call(some_create());  // a 5-second command
+    auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().is<ClientError::Timeout>());
+    EXPECT_EQ(result.error().message(),
+              "the Orvane app did not respond within 5 seconds \xE2\x80\x94 it may be busy or unresponsive. Try again, "
+              "or restart the app.");
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace orvane

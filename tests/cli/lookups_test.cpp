@@ -1,0 +1,265 @@
+#include "lookups.h"
+
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace orvane;
+
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE todos (id TEXT PRIMARY KEY, text TEXT NOT NULL, completed INTEGER NOT NULL, created_at TEXT NOT NULL,
+  completed_at TEXT, due_date TEXT, priority INTEGER, source_type TEXT, prompt TEXT,
+  deleted INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE library_items (id TEXT PRIMARY KEY, note_path TEXT, title TEXT, url TEXT, canonical_url TEXT,
+  source TEXT, author TEXT, kind TEXT NOT NULL, published_at TEXT, captured_at TEXT NOT NULL, summary TEXT,
+  key_points_json TEXT NOT NULL DEFAULT '[]', tags_json TEXT NOT NULL DEFAULT '[]',
+  status TEXT NOT NULL DEFAULT 'ready', error TEXT, extracted_via TEXT);
+CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+)";
+
+class LookupDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto opened = Db::open_readwrite(":memory:");
+        ASSERT_TRUE(opened) << opened.error().message;
+        db_.emplace(std::move(*opened));
+        ASSERT_TRUE(db_->exec(kSchema));
+    }
+
+    template <class... Args>
+    void run(const std::string& sql, const Args&... args) {
+        auto r = query_rows(*db_, sql, [](Row&) { return 0; }, args...);
+        ASSERT_TRUE(r) << r.error().message << "\n" << sql;
+    }
+
+    void todo(const std::string& id, const std::string& text, bool completed = false,
+              const std::string& created_at = "2026-07-01T09:00:00Z", bool deleted = false) {
+        run("INSERT INTO todos (id, text, completed, created_at, deleted) VALUES (?1, ?2, ?3, ?4, ?5)", id, text,
+            std::int64_t{completed}, created_at, std::int64_t{deleted});
+    }
+
+    void item(const std::string& id, const std::optional<std::string>& title, const std::string& captured_at) {
+        run("INSERT INTO library_items (id, kind, captured_at) VALUES (?1, 'article', ?2)", id, captured_at);
+        if (title) run("UPDATE library_items SET title = ?2 WHERE id = ?1", id, *title);
+    }
+
+    const Db& db() const { return *db_; }
+    std::optional<Db> db_;
+};
+
+std::string todo_not_found(const std::string& q) {
+    return "no to-do found matching \"" + q +
+           "\" (tried id, then text, then id prefix)\nRun `orvane todos list --all` to see what exists.";
+}
+
+// ---------------------------------------------------------------- to-dos
+
+TEST_F(LookupDb, TodoResolvesByIdThenUniqueTextThenUniquePrefix) {
+    todo("0a1b2c3d-0000-4000-8000-000000000001", "Buy milk");
+    todo("0a1b2c3d-0000-4000-8000-000000000002", "Call the bank");
+    todo("9f9f0000-0000-4000-8000-000000000003", "Write the report", true);
+
+    struct Case {
+        std::string query;
+        bool want_completed;
+        std::string id;
+    };
+    const std::vector<Case> cases = {
+        {"0a1b2c3d-0000-4000-8000-000000000002", false, "0a1b2c3d-0000-4000-8000-000000000002"},
+        {"9f9f0000-0000-4000-8000-000000000003", false, "9f9f0000-0000-4000-8000-000000000003"},  // state ignored
+        {"Milk", false, "0a1b2c3d-0000-4000-8000-000000000001"},
+        {"BANK", true, "0a1b2c3d-0000-4000-8000-000000000002"},  // a single match ignores the state
+        {"9f9f", false, "9f9f0000-0000-4000-8000-000000000003"},
+        {"9F9F0000-", false, "9f9f0000-0000-4000-8000-000000000003"},
+    };
+    for (const auto& c : cases) {
+        auto r = resolve_todo(db(), c.query, c.want_completed);
+        ASSERT_TRUE(r) << c.query << ": " << r.error().message();
+        EXPECT_EQ(r->id, c.id) << c.query;
+    }
+}
+
+TEST_F(LookupDb, IdPrefixAlsoInAnotherTextIsAmbiguous) {
+    todo("3f2a0000-aaaa", "Renew passport");
+    todo("bbbb0000-bbbb", "Ask about ticket 3f2a");
+    auto r = resolve_todo(db(), "3f2a", false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, OpsError::Kind::AmbiguousTodo);
+    // Text matches first, then the prefix matches.
+    EXPECT_EQ(r.error().message(),
+              "multiple to-dos match \"3f2a\" — pick one by id:\n"
+              "  bbbb0000-bbbb  Ask about ticket 3f2a\n"
+              "  3f2a0000-aaaa  Renew passport");
+}
+
+TEST_F(LookupDb, PrefixMatchesAreNotNarrowedByCompletionState) {
+    todo("abc1-open", "first");
+    todo("abc2-done", "second", true);
+    auto r = resolve_todo(db(), "abc", false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, OpsError::Kind::AmbiguousTodo);
+}
+
+TEST_F(LookupDb, SeveralTextMatchesAreNarrowedToTheWantedState) {
+    todo("t-open", "Quarterly report", false, "2026-07-01T00:00:00Z");
+    todo("t-done", "Old report", true, "2026-07-02T00:00:00Z");
+
+    auto open = resolve_todo(db(), "report", false);
+    ASSERT_TRUE(open) << open.error().message();
+    EXPECT_EQ(open->id, "t-open");
+
+    auto done = resolve_todo(db(), "report", true);
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(done->id, "t-done");
+
+    // A hex-looking query whose prefix finds nothing narrows the same way.
+    todo("t-bad-open", "bad idea", false);
+    todo("t-bad-done", "bad plan", true);
+    auto hex = resolve_todo(db(), "bad", true);
+    ASSERT_TRUE(hex) << hex.error().message();
+    EXPECT_EQ(hex->id, "t-bad-done");
+}
+
+TEST_F(LookupDb, TwoInTheWantedStateListEveryCandidate) {
+    todo("t-a", "Report A", false, "2026-07-01T00:00:00Z");
+    todo("t-b", "Report B", false, "2026-07-03T00:00:00Z");
+    todo("t-c", "Report C", true, "2026-07-05T00:00:00Z");
+    auto r = resolve_todo(db(), "report", false);
+    ASSERT_FALSE(r);
+    // To-do order: open first, newest first among equals; the completed one is listed too.
+    EXPECT_EQ(r.error().message(),
+              "multiple to-dos match \"report\" — pick one by id:\n"
+              "  t-b  Report B\n"
+              "  t-a  Report A\n"
+              "  t-c  Report C");
+
+    auto none_wanted = resolve_todo(db(), "report B", true);
+    ASSERT_TRUE(none_wanted);  // one match: the state does not matter
+    EXPECT_EQ(none_wanted->id, "t-b");
+}
+
+TEST_F(LookupDb, NothingMatchingIsNotFound) {
+    todo("1234", "Something");
+    todo("dead0000", "Gone", false, "2026-07-01T00:00:00Z", /*deleted=*/true);
+    for (const std::string q : {"deadbeef", "dead0000", "Gone", "dead", "zzz"}) {
+        auto r = resolve_todo(db(), q, false);
+        ASSERT_FALSE(r) << q;
+        EXPECT_EQ(r.error().kind, OpsError::Kind::TodoNotFound) << q;
+        EXPECT_EQ(r.error().message(), todo_not_found(q));
+    }
+}
+
+TEST_F(LookupDb, TodoDatabaseErrorIsReported) {
+    ASSERT_TRUE(db().exec("DROP TABLE todos"));
+    auto r = resolve_todo(db(), "x", false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, OpsError::Kind::Database);
+    EXPECT_EQ(r.error().message().rfind("database error: ", 0), 0u) << r.error().message();
+}
+
+// ---------------------------------------------------------------- Library items
+
+TEST_F(LookupDb, LibraryItemByIdThenPrefixThenTitle) {
+    item("a1b2-0001", "Rust in production", "2026-07-01T00:00:00Z");
+    item("c3d4-0002", "Gardening basics", "2026-07-02T00:00:00Z");
+    item("e5f6-0003", std::nullopt, "2026-07-03T00:00:00Z");
+
+    struct Case {
+        std::string query;
+        std::string id;
+    };
+    const std::vector<Case> cases = {
+        {"c3d4-0002", "c3d4-0002"},
+        {"a1b2", "a1b2-0001"},
+        {"e5", "e5f6-0003"},
+        {"GARDEN", "c3d4-0002"},
+        {"in prod", "a1b2-0001"},
+    };
+    for (const auto& c : cases) {
+        auto r = resolve_library_item(db(), c.query);
+        ASSERT_TRUE(r) << c.query << ": " << r.error().message();
+        EXPECT_EQ(r->id, c.id) << c.query;
+    }
+}
+
+TEST_F(LookupDb, AmbiguousLibraryItemsListNewestFirstWithUntitled) {
+    item("ab-old", "Older note", "2026-07-01T00:00:00Z");
+    item("ab-new", std::nullopt, "2026-07-05T00:00:00Z");
+    item("zz-1", "Weekly digest", "2026-07-02T00:00:00Z");
+    item("zz-2", "Daily digest", "2026-07-03T00:00:00Z");
+
+    auto by_prefix = resolve_library_item(db(), "ab");
+    ASSERT_FALSE(by_prefix);
+    EXPECT_EQ(by_prefix.error().kind, OpsError::Kind::AmbiguousLibraryItem);
+    EXPECT_EQ(by_prefix.error().message(),
+              "multiple library items match \"ab\" — pick one by id:\n"
+              "  ab-new  (untitled)\n"
+              "  ab-old  Older note");
+
+    auto by_title = resolve_library_item(db(), "digest");
+    ASSERT_FALSE(by_title);
+    EXPECT_EQ(by_title.error().message(),
+              "multiple library items match \"digest\" — pick one by id:\n"
+              "  zz-2  Daily digest\n"
+              "  zz-1  Weekly digest");
+}
+
+TEST_F(LookupDb, LibraryItemNotFound) {
+    item("a1", "Something", "2026-07-01T00:00:00Z");
+    auto r = resolve_library_item(db(), "nothing_here");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, OpsError::Kind::LibraryItemNotFound);
+    EXPECT_EQ(r.error().message(),
+              "no library item found matching \"nothing_here\" (tried id prefix, then title)\n"
+              "Run `orvane library list` to see what exists.");
+}
+
+// ---------------------------------------------------------------- workspace
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(LookupDb, WorkspaceDefaultsToTheDataDirectorysMemoryFolder) {
+    ScopedEnv data("ORVANE_DATA_DIR", "/tmp/orvane-lookups-data");
+    auto r = resolve_workspace(db());
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->path, std::filesystem::path("/tmp/orvane-lookups-data") / "memory");
+    EXPECT_EQ(r->source, WorkspaceSource::Default);
+
+    run("INSERT INTO settings VALUES ('workspace_path', ?1)", std::string(" /  "));
+    auto set = resolve_workspace(db());
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->path, std::filesystem::path("/"));
+    EXPECT_EQ(set->source, WorkspaceSource::Workspace);
+}
+
+TEST_F(LookupDb, WorkspaceWithoutHomeIsThePathsError) {
+    ScopedEnv data("ORVANE_DATA_DIR", std::nullopt);
+    ScopedEnv home("HOME", std::nullopt);
+    auto r = resolve_workspace(db());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, OpsError::Kind::Paths);
+    EXPECT_EQ(r.error().message(), "could not resolve the home directory (HOME is not set)");
+}
+
+}  // namespace

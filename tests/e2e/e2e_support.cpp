@@ -1,0 +1,155 @@
+#include "e2e_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+std::vector<std::string> build_env(const RunOptions& opts) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        auto eq = kv.find('=');
+        if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto& u : opts.unset) env.erase(u);
+    for (const auto& [k, v] : opts.env) env[k] = v;
+    std::vector<std::string> out;
+    for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+    return out;
+}
+}  // namespace
+
+Result run(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return {};
+    auto env = build_env(opts);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (opts.input) dup2(in_pipe[0], 0);
+        else {
+            int devnull = open("/dev/null", O_RDONLY);
+            dup2(devnull, 0);
+        }
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        signal(SIGPIPE, SIG_DFL);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    // Feed stdin from a thread so a large input cannot deadlock against full output pipes.
+    std::thread feeder([fd = in_pipe[1], input = opts.input] {
+        signal(SIGPIPE, SIG_IGN);
+        if (input) {
+            std::size_t off = 0;
+            while (off < input->size()) {
+                ssize_t n = write(fd, input->data() + off, input->size() - off);
+                if (n <= 0) break;
+                off += static_cast<std::size_t>(n);
+            }
+        }
+        close(fd);
+    });
+    Result r;
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    int open_fds = 2;
+    char buf[65536];
+    while (open_fds > 0) {
+        if (poll(fds, 2, -1) < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+                if (i == 0 && opts.close_stdout_early) {
+                    close(fds[0].fd);
+                    fds[0].fd = -1;
+                    --open_fds;
+                }
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    feeder.join();
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+Result orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts) {
+    opts.env.emplace("ORVANE_DATA_DIR", data_dir.string());
+    return run(ORVANE_BIN, args, opts);
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-e2e-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void seed(const std::filesystem::path& dir, const std::vector<std::string>& extra) {
+    std::vector<std::string> args{"seed", dir.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Result r = run(STANDIN_BIN, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+StandinApp::StandinApp(const std::filesystem::path& dir) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        execl(STANDIN_BIN, STANDIN_BIN, "serve", dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    pid_ = pid;
+    auto sock = dir / "cli.sock";
+    for (int i = 0; i < 100; ++i) {
+        std::error_code ec;
+        if (std::filesystem::is_socket(sock, ec)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the stand-in app did not start answering on " << sock;
+}
+
+StandinApp::~StandinApp() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+}  // namespace e2e

@@ -1,0 +1,58 @@
+#pragma once
+// Running the built programs as a user would: arguments, environment, stdin in; status,
+// stdout and stderr out. Shared by the end-to-end tests.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::map<std::string, std::string> env;  // added to (or replacing) the inherited environment
+    std::vector<std::string> unset;          // removed from it
+    std::optional<std::string> input;        // stdin; /dev/null when absent
+    bool close_stdout_early = false;         // reader goes away after the first bytes
+};
+
+Result run(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts = {});
+// orvane with ORVANE_DATA_DIR set to `data_dir`.
+Result orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts = {});
+
+// A fresh temporary directory, removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Seeds `dir` with the stand-in's sample data; fails the calling test on error.
+void seed(const std::filesystem::path& dir, const std::vector<std::string>& extra = {});
+
+// The stand-in app answering on `dir`/cli.sock for the object's lifetime.
+class StandinApp {
+public:
+    explicit StandinApp(const std::filesystem::path& dir);
+    ~StandinApp();
+    StandinApp(const StandinApp&) = delete;
+    StandinApp& operator=(const StandinApp&) = delete;
+    bool ready() const { return pid_ > 0; }
+
+private:
+    int pid_ = -1;
+};
+
+}  // namespace e2e
