@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -14,6 +15,29 @@ namespace orvane::standin {
 namespace {
 
 constexpr std::uint32_t kProtocolVersion = 1;
+// The JSON library copies and writes values recursively; a limit keeps a hostile line from
+// running the stack out. Real requests nest a handful of levels.
+constexpr int kMaxDepth = 128;
+
+// The deepest nesting of arrays and objects in `text`, brackets inside strings not counted.
+int nesting_depth(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 Answer handshake(const std::filesystem::path&, const Params& params) {
     auto version = params.u32("protocol_version");
@@ -83,6 +107,8 @@ Answer dispatch(const Json& request, const std::filesystem::path& db_file) {
 std::span<const std::string_view> known_commands() { return kTags; }
 
 std::string respond(std::string_view line, const std::filesystem::path& db_file) {
+    if (nesting_depth(line) > kMaxDepth)
+        return error_line(0, fmt::format("invalid request: nested deeper than {} levels", kMaxDepth));
     Json request;
     try {
         request = Json::parse(line);

@@ -44,6 +44,35 @@ static void print_json_impl(const J& j) {
 void print_json(const nlohmann::ordered_json& j) { print_json_impl(j); }
 void print_json(const nlohmann::json& j) { print_json_impl(j); }
 
+JsonListWriter::JsonListWriter() { buf_.reserve(1 << 16); }
+
+JsonListWriter::~JsonListWriter() { finish(); }
+
+void JsonListWriter::add(const nlohmann::ordered_json& element) {
+    buf_ += any_ ? ",\n  " : "[\n  ";
+    any_ = true;
+    try {
+        nlohmann::detail::serializer<nlohmann::ordered_json> s(
+            std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(buf_), ' ', kReplace);
+        s.dump(element, true, false, 2, 2);
+    } catch (const std::exception& e) {
+        err(fmt::format("Error: failed to serialize output as JSON: {}\n", e.what()));
+        std::exit(1);
+    }
+    if (buf_.size() >= (1 << 16)) {
+        out(buf_);
+        buf_.clear();
+    }
+}
+
+void JsonListWriter::finish() {
+    if (done_) return;
+    done_ = true;
+    buf_ += any_ ? "\n]\n" : "[]\n";
+    out(buf_);
+    buf_.clear();
+}
+
 void print_json_error(const std::string& message) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     j["error"] = message;

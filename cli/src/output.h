@@ -23,11 +23,26 @@ std::string dump_compact(const nlohmann::json& j);
 // Pretty JSON (two-space indent) and a newline on stdout.
 void print_json(const nlohmann::ordered_json& j);
 void print_json(const nlohmann::json& j);
+// Writes a pretty JSON array one element at a time, so a long list never exists as one
+// document in memory; the text is the same as print_json of the whole array.
+class JsonListWriter {
+public:
+    JsonListWriter();
+    ~JsonListWriter();
+    void add(const nlohmann::ordered_json& element);
+    void finish();
+
+private:
+    std::string buf_;
+    bool any_ = false;
+    bool done_ = false;
+};
+
 template <class T>
 void print_json_list(const std::vector<T>& items) {
-    nlohmann::ordered_json arr = nlohmann::ordered_json::array();
-    for (const auto& it : items) arr.push_back(to_json(it));
-    print_json(arr);
+    JsonListWriter w;
+    for (const auto& it : items) w.add(to_json(it));
+    w.finish();
 }
 // {"error":"..."} on one line on stdout.
 void print_json_error(const std::string& message);

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 namespace orvane {
 
 namespace {
@@ -115,6 +117,10 @@ void Row::fail(int col, const std::string& why) {
 
 std::optional<std::string> Row::opt_text(int col) {
     if (err_ || is_null(col)) return std::nullopt;
+    if (sqlite3_column_type(s_, col) != SQLITE_TEXT) {
+        fail(col, "invalid column type (expected text)");
+        return std::nullopt;
+    }
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
     int n = sqlite3_column_bytes(s_, col);
     std::string v(p ? p : "", p ? static_cast<std::size_t>(n) : 0);
@@ -133,6 +139,10 @@ std::string Row::text(int col) {
 
 std::optional<std::int64_t> Row::opt_integer(int col) {
     if (err_ || is_null(col)) return std::nullopt;
+    if (sqlite3_column_type(s_, col) != SQLITE_INTEGER) {
+        fail(col, "invalid column type (expected integer)");
+        return std::nullopt;
+    }
     return sqlite3_column_int64(s_, col);
 }
 
@@ -143,6 +153,10 @@ std::int64_t Row::integer(int col) {
 
 std::optional<double> Row::opt_real(int col) {
     if (err_ || is_null(col)) return std::nullopt;
+    if (int t = sqlite3_column_type(s_, col); t != SQLITE_FLOAT && t != SQLITE_INTEGER) {
+        fail(col, "invalid column type (expected a number)");
+        return std::nullopt;
+    }
     return sqlite3_column_double(s_, col);
 }
 
@@ -160,6 +174,14 @@ std::optional<bool> Row::opt_boolean(int col) {
 bool is_valid_utf8(std::string_view s) {
     std::size_t i = 0, n = s.size();
     while (i < n) {
+        // Most text is ASCII: skip it eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if (w & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
         auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) { ++i; continue; }
         int len;

@@ -108,6 +108,7 @@ ojson to_json(const RoutineOutput& o) {
 
 std::vector<std::string> parse_string_array(std::string_view text) {
     std::vector<std::string> out;
+    if (text == "[]") return out;  // the common case, without a parser
     auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!j.is_array()) return out;
     for (const auto& v : j) {

@@ -74,15 +74,22 @@ Timestamp timestamp_or_now(std::string_view text) {
 
 std::string to_rfc3339_utc(Timestamp t) {
     using namespace std::chrono;
-    auto secs = floor<seconds>(t);
-    auto frac = (t - secs).count();
-    std::string out = date::format("%Y-%m-%dT%H:%M:%S", secs);
+    auto day = floor<days>(t);
+    date::year_month_day ymd{day};
+    date::hh_mm_ss<nanoseconds> tod{t - day};
+    auto frac = tod.subseconds().count();
+    // Written by hand: this runs for every timestamp of every listing.
+    char buf[48];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(ymd.year()),
+                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                          static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
+                          static_cast<int>(tod.seconds().count()));
+    std::string out(buf, static_cast<std::size_t>(n));
     if (frac != 0) {
-        char buf[16];
-        if (frac % 1000000 == 0) std::snprintf(buf, sizeof buf, ".%03lld", static_cast<long long>(frac / 1000000));
-        else if (frac % 1000 == 0) std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(frac / 1000));
-        else std::snprintf(buf, sizeof buf, ".%09lld", static_cast<long long>(frac));
-        out += buf;
+        if (frac % 1000000 == 0) n = std::snprintf(buf, sizeof buf, ".%03lld", static_cast<long long>(frac / 1000000));
+        else if (frac % 1000 == 0) n = std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(frac / 1000));
+        else n = std::snprintf(buf, sizeof buf, ".%09lld", static_cast<long long>(frac));
+        out.append(buf, static_cast<std::size_t>(n));
     }
     return out + "Z";
 }

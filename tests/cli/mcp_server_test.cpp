@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -187,6 +188,20 @@ TEST(McpLoop, ToolsListIsTheWholeCatalogueWithoutPaging) {
     EXPECT_EQ(result.size(), 1u);  // no nextCursor
     EXPECT_EQ(result.at("tools"), tool_definitions());
     EXPECT_EQ(result.at("tools").size(), 42u);
+}
+
+TEST(McpLoop, HandlersExistOnlyUnderCatalogueNames) {
+    const std::set<std::string> built = {
+        "list_routines", "get_routine",    "get_outputs",      "search_memory",  "list_meetings",
+        "get_meeting",   "search_library", "get_library_item", "list_todos",     "get_todo_prompt",
+        "create_routine", "update_routine", "delete_routine",  "run_routine",
+    };
+    std::set<std::string> found;
+    for (auto name : tool_names())
+        if (find_handler(name)) found.emplace(name);
+    EXPECT_EQ(found, built);
+    EXPECT_EQ(find_handler("List_routines"), nullptr);
+    EXPECT_EQ(find_handler(""), nullptr);
 }
 
 // ---- the stream ---------------------------------------------------------------------------

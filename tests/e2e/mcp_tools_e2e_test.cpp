@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db.h"
+#include "schedule.h"
 #include "mcp_session.h"
 #include "../support/fake_app.h"
 
@@ -27,6 +28,19 @@ protected:
         ASSERT_TRUE(db->exec("UPDATE todos SET prompt = ' \n\t ' WHERE text = 'Renew passport'"));
         ASSERT_TRUE(db->exec(
             "UPDATE todos SET prompt = '  Collect the notes.\n' WHERE text = 'Draft the weekly report'"));
+        // Ten outputs for "Morning brief", so a limit that is not applied shows.
+        ASSERT_TRUE(db->exec(
+            "CREATE TEMP TABLE copies AS SELECT * FROM routine_outputs WHERE routine_id = "
+            "(SELECT id FROM routines WHERE name = 'Morning brief'); "
+            "UPDATE copies SET id = id || '-copy'; INSERT INTO routine_outputs SELECT * FROM copies;"));
+        // The routine that owns the longest output, for the truncation cases.
+        auto st = db->prepare("SELECT routine_id, length(content) FROM routine_outputs ORDER BY 2 DESC LIMIT 1");
+        ASSERT_TRUE(st);
+        ASSERT_TRUE(st->step().value_or(false));
+        Row row(*st);
+        long_output_routine_ = row.text(0);
+        long_output_chars_ = row.integer(1);
+        ASSERT_GT(long_output_chars_, 2000);
     }
     static void TearDownTestSuite() { dir_.reset(); }
 
@@ -46,7 +60,7 @@ protected:
     // The parsed value of a successful call.
     static json value(const json& result) {
         EXPECT_EQ(result.value("isError", true), false) << result.dump().substr(0, 300);
-        return json::parse(result.at("content").at(0).at("text").get<std::string>());
+        return json::parse(result.at("content").at(0).at("text").get<std::string>(), nullptr, false);
     }
     static std::string failure(const json& result) {
         EXPECT_EQ(result.value("isError", false), true) << result.dump().substr(0, 300);
@@ -57,23 +71,30 @@ protected:
     }
 
     static std::unique_ptr<SeededDir> dir_;
+    static std::string long_output_routine_;
+    static std::int64_t long_output_chars_;
 };
 std::unique_ptr<SeededDir> McpToolsE2e::dir_;
+std::string McpToolsE2e::long_output_routine_;
+std::int64_t McpToolsE2e::long_output_chars_ = 0;
 
 TEST_F(McpToolsE2e, GetRoutineByIdOrNameIgnoringCase) {
-    auto by_name = value(call("get_routine", {{"name_or_id", "weekly REVIEW"}}));
-    EXPECT_EQ(by_name.at("name"), "Weekly review");
+    auto by_name = value(call("get_routine", {{"name_or_id", "release NOTES drafter"}}));
+    EXPECT_EQ(by_name.at("name"), "Release notes drafter");
     auto by_id = value(call("get_routine", {{"name_or_id", by_name.at("id")}}));
     EXPECT_EQ(by_id, by_name);
+    // The seed holds "Weekly review" and "weekly review": a name shared ignoring case.
+    EXPECT_TRUE(failure(call("get_routine", {{"name_or_id", "WEEKLY review"}}))
+                    .starts_with("multiple routines are named \"WEEKLY review\" — pick one by id:\n  "));
 }
 
 TEST_F(McpToolsE2e, GetOutputsLimitsAndTruncation) {
-    // The seeded "Weekly review" has one output of 2365 characters.
+    const std::string& routine = long_output_routine_;
     auto r = calls({
-        {"get_outputs", {{"name_or_id", "Weekly review"}}},
-        {"get_outputs", {{"name_or_id", "Weekly review"}, {"full", true}}},
-        {"get_outputs", {{"name_or_id", "Weekly review"}, {"full", "true"}}},
-        {"get_outputs", {{"name_or_id", "Weekly review"}, {"limit", 0}}},
+        {"get_outputs", {{"name_or_id", routine}, {"limit", 100}}},
+        {"get_outputs", {{"name_or_id", routine}, {"limit", 100}, {"full", true}}},
+        {"get_outputs", {{"name_or_id", routine}, {"limit", 100}, {"full", "true"}}},
+        {"get_outputs", {{"name_or_id", routine}, {"limit", 0}}},
         {"get_outputs", {{"name_or_id", "Morning brief"}, {"limit", 1}}},
         {"get_outputs", {{"name_or_id", "Morning brief"}, {"limit", -1}}},
         {"get_outputs", {{"name_or_id", "Morning brief"}, {"limit", 1.5}}},
@@ -87,7 +108,9 @@ TEST_F(McpToolsE2e, GetOutputsLimitsAndTruncation) {
         return best;
     };
     std::string cut = longest(value(r[0]));
-    EXPECT_NE(cut.find(kTruncatedNote + "365 more characters — rerun with --full]"), std::string::npos) << cut;
+    EXPECT_NE(cut.find(kTruncatedNote + std::to_string(long_output_chars_ - 2000) + " more characters — rerun with --full]"),
+              std::string::npos)
+        << cut;
     std::string whole = longest(value(r[1]));
     EXPECT_EQ(whole.find(kTruncatedNote), std::string::npos);
     EXPECT_EQ(whole.substr(0, 2000), cut.substr(0, 2000));
@@ -95,8 +118,7 @@ TEST_F(McpToolsE2e, GetOutputsLimitsAndTruncation) {
     EXPECT_EQ(value(r[3]), json::array());
     EXPECT_EQ(value(r[4]).size(), 1u);
     // Negative and fractional limits fall back to 5.
-    std::size_t all = value(r[7]).size();
-    ASSERT_GT(all, 5u);
+    EXPECT_EQ(value(r[7]).size(), 10u);
     EXPECT_EQ(value(r[5]).size(), 5u);
     EXPECT_EQ(value(r[6]).size(), 5u);
 }
@@ -228,8 +250,11 @@ TEST_F(McpRoutineChangesE2e, UpdateSendsOnlyTheGivenFields) {
         {"update_routine", {{"name_or_id", "Morning brief"}, {"name", " Early brief"}}},
     });
     EXPECT_EQ(value(r[0]), (json{{"echo", "update_routine"}}));
-    EXPECT_TRUE(failure(r[1]).starts_with("invalid cron expression") || failure(r[1]).find("99 * * * *") != std::string::npos)
-        << failure(r[1]);
+    // The schedule is checked after the lookup, with the command line's message and examples.
+    auto bad_cron = validate_cron("99 * * * *");
+    ASSERT_FALSE(bad_cron);
+    EXPECT_EQ(failure(r[1]), bad_cron.error().message() +
+                                 "\nFor example: \"every weekday at 9am\", \"mondays at 8\", \"every 30 minutes\"");
     EXPECT_EQ(value(r[2]), (json{{"echo", "update_routine"}}));
     auto requests = app_->requests();
     ASSERT_EQ(requests.size(), 2u);

@@ -2,6 +2,7 @@
 // changes behind the routine requests, and the socket file's life from start to stop.
 #include "e2e_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
@@ -11,8 +12,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if !defined(MSG_NOSIGNAL)
+#define MSG_NOSIGNAL 0  // macOS: SO_NOSIGPIPE on the socket instead
+#endif
 
 namespace {
 
@@ -45,6 +50,10 @@ public:
         timeval timeout{5, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+#if defined(SO_NOSIGPIPE)
+        int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
     }
     ~Peer() { close(); }
     Peer(const Peer&) = delete;
@@ -199,14 +208,18 @@ TEST_F(StandinServe, AnswersEveryLineOnOneConnectionWithItsId) {
               "unknown variant `flows_list`, expected one of `handshake`, `create_routine`, `update_routine`, "
               "`delete_routine`, `set_enabled`, `run_routine`, `list_tools`, `invoke_tool`");
 
-    // Lines that are no request are refused under id 0, and the connection carries on.
-    for (const std::string bad : {"not json", "[1,2]", "\"text\"", R"({"cmd":"handshake"})",
-                                  R"({"id":"7","cmd":"handshake"})", R"({"id":-1,"cmd":"list_tools"})",
-                                  "{\"id\":3,\"cmd\":\"handshake\",\"params\":{"}) {
+    // Lines that are no request are refused under id 0, and the connection carries on. The
+    // last one nests deep enough to run a recursive copy out of stack.
+    const std::string deep = R"({"id":4,"cmd":"invoke_tool","params":{"name":"get_slack_messages","arguments":{"x":)" +
+                             std::string(100000, '[') + std::string(100000, ']') + "}}}";
+    for (const std::string& bad : {std::string("not json"), std::string("[1,2]"), std::string("\"text\""),
+                                   std::string(R"({"cmd":"handshake"})"), std::string(R"({"id":"7","cmd":"handshake"})"),
+                                   std::string(R"({"id":-1,"cmd":"list_tools"})"),
+                                   std::string("{\"id\":3,\"cmd\":\"handshake\",\"params\":{"), deep}) {
         json answer = peer.ask(bad);
-        EXPECT_EQ(answer["id"], 0) << bad;
-        EXPECT_EQ(answer["ok"], false) << bad;
-        EXPECT_TRUE(answer["error"].is_string() && !answer["error"].get<std::string>().empty()) << bad;
+        EXPECT_EQ(answer["id"], 0) << bad.substr(0, 80);
+        EXPECT_EQ(answer["ok"], false) << bad.substr(0, 80);
+        EXPECT_TRUE(answer["error"].is_string() && !answer["error"].get<std::string>().empty()) << bad.substr(0, 80);
     }
 
     // A request with an id but faulty params is refused under its own id, naming the member.
