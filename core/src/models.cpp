@@ -41,69 +41,64 @@ OutputStatus output_status_from_db(std::string_view s) {
 
 ojson opt_time_json(const std::optional<Timestamp>& t) { return t ? ojson(to_rfc3339_utc(*t)) : ojson(nullptr); }
 
-ojson to_json(const RoutineConnector& c) {
-    ojson j = ojson::object();
-    j["uuid"] = c.uuid;
-    j["provider"] = c.provider;
-    return j;
-}
+ojson to_json(const RoutineConnector& c) { return JsonRecord(2).add("uuid", c.uuid).add("provider", c.provider).take(); }
 
 ojson to_json(const Routine& r) {
-    ojson j = ojson::object();
-    j["id"] = r.id;
-    j["name"] = r.name;
-    j["description"] = opt_json(r.description);
-    j["intelligence"] = to_string(r.intelligence);
-    j["status"] = to_string(r.status);
-    j["source"] = to_string(r.source);
-    j["recipe_slug"] = opt_json(r.recipe_slug);
-    j["system_prompt"] = r.system_prompt;
+    JsonRecord j(30);
+    j.add("id", r.id);
+    j.add("name", r.name);
+    j.add("description", opt_json(r.description));
+    j.add("intelligence", to_string(r.intelligence));
+    j.add("status", to_string(r.status));
+    j.add("source", to_string(r.source));
+    j.add("recipe_slug", opt_json(r.recipe_slug));
+    j.add("system_prompt", r.system_prompt);
     ojson conns = ojson::array();
     for (const auto& c : r.connectors) conns.push_back(to_json(c));
-    j["connectors"] = std::move(conns);
-    j["shared_memory_ids"] = r.shared_memory_ids;
-    j["cron_expr"] = r.cron_expr;
-    j["timezone"] = r.timezone;
-    j["trigger_type"] = to_string(r.trigger_type);
-    j["trigger_routine_id"] = opt_json(r.trigger_routine_id);
-    j["trigger_app_id"] = opt_json(r.trigger_app_id);
-    j["trigger_config"] = r.trigger_config;
-    j["allow_computer_control"] = r.allow_computer_control;
-    j["engine"] = opt_json(r.engine);
-    j["mode"] = r.mode;
-    j["success_criteria"] = opt_json(r.success_criteria);
-    j["max_iterations"] = r.max_iterations;
-    j["iteration_budget_tokens"] = opt_json(r.iteration_budget_tokens);
-    j["write_mode"] = r.write_mode;
-    j["output_format"] = r.output_format;
-    j["verify_output"] = r.verify_output;
-    j["lessons"] = opt_json(r.lessons);
-    j["accent_color"] = opt_json(r.accent_color);
-    j["emoji"] = opt_json(r.emoji);
-    j["created_at"] = to_rfc3339_utc(r.created_at);
-    j["updated_at"] = to_rfc3339_utc(r.updated_at);
-    return j;
+    j.add("connectors", std::move(conns));
+    j.add("shared_memory_ids", r.shared_memory_ids);
+    j.add("cron_expr", r.cron_expr);
+    j.add("timezone", r.timezone);
+    j.add("trigger_type", to_string(r.trigger_type));
+    j.add("trigger_routine_id", opt_json(r.trigger_routine_id));
+    j.add("trigger_app_id", opt_json(r.trigger_app_id));
+    j.add("trigger_config", r.trigger_config);
+    j.add("allow_computer_control", r.allow_computer_control);
+    j.add("engine", opt_json(r.engine));
+    j.add("mode", r.mode);
+    j.add("success_criteria", opt_json(r.success_criteria));
+    j.add("max_iterations", r.max_iterations);
+    j.add("iteration_budget_tokens", opt_json(r.iteration_budget_tokens));
+    j.add("write_mode", r.write_mode);
+    j.add("output_format", r.output_format);
+    j.add("verify_output", r.verify_output);
+    j.add("lessons", opt_json(r.lessons));
+    j.add("accent_color", opt_json(r.accent_color));
+    j.add("emoji", opt_json(r.emoji));
+    j.add("created_at", to_rfc3339_utc(r.created_at));
+    j.add("updated_at", to_rfc3339_utc(r.updated_at));
+    return j.take();
 }
 
 ojson to_json(const RoutineOutput& o) {
-    ojson j = ojson::object();
-    j["id"] = o.id;
-    j["routine_id"] = o.routine_id;
-    j["status"] = to_string(o.status);
-    j["content"] = opt_json(o.content);
-    j["error_msg"] = opt_json(o.error_msg);
-    j["started_at"] = to_rfc3339_utc(o.started_at);
-    j["completed_at"] = opt_time_json(o.completed_at);
-    j["was_delayed"] = o.was_delayed;
-    j["goal_verdict"] = opt_json(o.goal_verdict);
-    j["goal_iterations"] = opt_json(o.goal_iterations);
-    j["verify_status"] = opt_json(o.verify_status);
-    j["verify_note"] = opt_json(o.verify_note);
-    j["user_rating"] = opt_json(o.user_rating);
-    j["created_at"] = to_rfc3339_utc(o.created_at);
-    j["widget_summary"] = nullptr;
-    j["needs_attention"] = nullptr;
-    return j;
+    JsonRecord j(16);
+    j.add("id", o.id);
+    j.add("routine_id", o.routine_id);
+    j.add("status", to_string(o.status));
+    j.add("content", opt_json(o.content));
+    j.add("error_msg", opt_json(o.error_msg));
+    j.add("started_at", to_rfc3339_utc(o.started_at));
+    j.add("completed_at", opt_time_json(o.completed_at));
+    j.add("was_delayed", o.was_delayed);
+    j.add("goal_verdict", opt_json(o.goal_verdict));
+    j.add("goal_iterations", opt_json(o.goal_iterations));
+    j.add("verify_status", opt_json(o.verify_status));
+    j.add("verify_note", opt_json(o.verify_note));
+    j.add("user_rating", opt_json(o.user_rating));
+    j.add("created_at", to_rfc3339_utc(o.created_at));
+    j.add("widget_summary", nullptr);
+    j.add("needs_attention", nullptr);
+    return j.take();
 }
 
 std::vector<std::string> parse_string_array(std::string_view text) {

@@ -90,6 +90,24 @@ ojson to_json(const RoutineConnector& c);
 ojson to_json(const Routine& r);
 ojson to_json(const RoutineOutput& o);
 
+// Builds a record's JSON object member by member in declaration order, without the key
+// look-up that ordered_json's operator[] does on every insertion.
+class JsonRecord {
+public:
+    explicit JsonRecord(std::size_t members) : j_(ojson::object()) {
+        j_.get_ref<ojson::object_t&>().reserve(members);
+    }
+    template <class V>
+    JsonRecord& add(const char* key, V&& value) {
+        j_.get_ref<ojson::object_t&>().emplace_back(key, ojson(std::forward<V>(value)));
+        return *this;
+    }
+    ojson take() { return std::move(j_); }
+
+private:
+    ojson j_;
+};
+
 // JSON helpers shared by every record's to_json.
 template <class T>
 ojson opt_json(const std::optional<T>& v) {
