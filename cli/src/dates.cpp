@@ -6,29 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "answer_fields.h"
+
 namespace orvane {
 
 namespace {
 
-// UTF-8 forms of the Unicode white space characters, so a pasted no-break space trims like a blank.
-constexpr std::array<std::string_view, 25> kWhiteSpace = {
-    "\t", "\n", "\v", "\f", "\r", " ",
-    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
-};
-
-std::string_view trim(std::string_view s) {
-    for (bool changed = true; changed && !s.empty();) {
-        changed = false;
-        for (std::string_view ws : kWhiteSpace) {
-            if (s.starts_with(ws)) { s.remove_prefix(ws.size()); changed = true; }
-            if (s.ends_with(ws)) { s.remove_suffix(ws.size()); changed = true; }
-        }
-    }
-    return s;
-}
+// A pasted no-break space trims like a blank.
+std::string_view trim(std::string_view s) { return trim_whitespace(s); }
 
 std::string ascii_lower(std::string_view s) {
     std::string out(s);

@@ -1,14 +1,10 @@
 #include "connectors.h"
 
+#include "answer_fields.h"
+
 namespace orvane {
 
-std::string trim(std::string_view s) {
-    constexpr std::string_view ws = " \t\n\r\f\v";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
-}
+std::string trim(std::string_view s) { return std::string(trim_whitespace(s)); }
 
 std::optional<std::string> public_endpoint(const std::optional<std::string>& url) {
     if (!url) return std::nullopt;

@@ -270,25 +270,6 @@ ojson params_json(const SnippetsSetMasterEnabledParams& p) { return ojson{{"enab
 // recursive walks over the value (printing it) cannot exhaust the stack.
 constexpr std::size_t kMaxNesting = 512;
 
-bool nesting_too_deep(std::string_view text) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-            continue;
-        }
-        if (c == '"') in_string = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > kMaxNesting) return true;
-        } else if ((c == ']' || c == '}') && depth > 0) --depth;
-    }
-    return false;
-}
-
 std::string_view type_word(const nlohmann::json& v) {
     switch (v.type()) {
         case nlohmann::json::value_t::null: return "null";
@@ -361,7 +342,7 @@ std::expected<std::string, std::string> serialize_request(const Request& request
 }
 
 std::expected<Response, std::string> parse_response(std::string_view text) {
-    if (nesting_too_deep(text))
+    if (!json_nesting_within(text, kMaxNesting))
         return std::unexpected(std::string("nesting deeper than ") + std::to_string(kMaxNesting) + " levels");
     nlohmann::json j;
     try {
@@ -401,6 +382,25 @@ std::string json_error_text(const std::exception& e) {
         if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
     }
     return std::string(what);
+}
+
+bool json_nesting_within(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (c == '"') in_string = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) --depth;
+    }
+    return true;
 }
 
 }  // namespace orvane

@@ -317,6 +317,10 @@ struct Response {
 // text is not a JSON object, `id` or `ok` is missing, or a member has the wrong type.
 std::expected<Response, std::string> parse_response(std::string_view text);
 
+// False when arrays and objects (outside strings) nest deeper than `limit` in JSON text.
+// Checked before parsing: the parser and every later walk over the value recurse.
+bool json_nesting_within(std::string_view text, std::size_t limit);
+
 // nlohmann's exception text without its "[json.exception.xxx.nnn] " prefix.
 std::string json_error_text(const std::exception& e);
 

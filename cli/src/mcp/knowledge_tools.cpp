@@ -1,5 +1,6 @@
 #include "mcp/knowledge_tools.h"
 
+#include "knowledge_printers.h"
 #include "knowledge_queries.h"
 #include "lookups.h"
 #include "mcp/tools.h"
@@ -41,9 +42,7 @@ ToolOutcome tool_get_meeting(const json& args) {
     if (!meeting) return std::unexpected(friendly(OpsError::database(meeting.error())));
     if (!*meeting) return std::unexpected(friendly(OpsError{OpsError::Kind::MeetingNotFound, *id, {}}));
     // The transcript is cut as `meetings show` cuts it, unless the whole text was asked for.
-    Meeting m = std::move(**meeting);
-    if (m.transcription) m.transcription = truncate_text(*m.transcription, full);
-    return sorted(m);
+    return sorted(truncate_meeting(std::move(**meeting), full));
 }
 
 ToolOutcome tool_search_library(const json& args) {

@@ -41,34 +41,6 @@ constexpr const char* kInstructions =
     "Destructive tools (delete_routine, delete_todo, delete_flow, snippets_delete) need the user to confirm "
     "first, then a confirm argument.";
 
-// False when arrays and objects (outside strings) nest deeper than `limit`.
-bool nesting_within(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-            continue;
-        }
-        switch (c) {
-            case '"': in_string = true; break;
-            case '[':
-            case '{':
-                if (++depth > limit) return false;
-                break;
-            case ']':
-            case '}':
-                if (depth > 0) --depth;
-                break;
-            default: break;
-        }
-    }
-    return true;
-}
-
 // The reader's complaint, position last: "syntax error while parsing value - invalid literal;
 // last read: 'x' (line 1, column 1)".
 std::string describe_parse_failure(const std::exception& e) {
@@ -128,7 +100,7 @@ json initialize_result(const json* params) {
 std::optional<json> answer_line(std::string_view line) {
     std::string_view text = trim_whitespace(line);
     if (text.empty()) return std::nullopt;
-    if (!nesting_within(text, kMaxNesting))
+    if (!json_nesting_within(text, kMaxNesting))
         return rpc_error(nullptr, kParseError,
                          fmt::format("parse error: arrays and objects nested deeper than {} levels", kMaxNesting));
     json message;
