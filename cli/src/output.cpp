@@ -102,24 +102,6 @@ ActionResult<Answer> confirm(const std::string& prompt, const std::string& refus
     return is_yes(line) ? Answer::Yes : Answer::No;
 }
 
-std::size_t char_count(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-std::size_t byte_prefix(std::string_view s, std::size_t n) {
-    std::size_t i = 0, seen = 0;
-    for (; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (seen == n) return i;
-            ++seen;
-        }
-    }
-    return i;
-}
-
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths(headers.size());
     for (std::size_t c = 0; c < headers.size(); ++c) widths[c] = char_count(headers[c]);

@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "timestamp.h"
+#include "utf8.h"
 
 namespace orvane {
 
@@ -78,9 +79,5 @@ inline std::string humanize_rfc3339(const std::string& text) { return humanize_r
 std::string format_duration(std::optional<double> seconds);
 std::optional<std::string> strip_html_ci(std::string_view text);
 
-// Number of Unicode scalar values in UTF-8 text.
-std::size_t char_count(std::string_view s);
-// Byte length of the first n scalar values.
-std::size_t byte_prefix(std::string_view s, std::size_t n);
 
 }  // namespace orvane

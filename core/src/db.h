@@ -129,7 +129,4 @@ auto query_rows(const Db& db, std::string_view sql, F&& read, const Args&... arg
     return collect_rows(*st, read);
 }
 
-// Whether the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing past U+10FFFF).
-bool is_valid_utf8(std::string_view s);
-
 }  // namespace orvane

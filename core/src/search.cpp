@@ -1,5 +1,7 @@
 #include "search.h"
 
+#include "utf8.h"
+
 #include <fmt/format.h>
 
 #include "connectors.h"
@@ -37,17 +39,6 @@ constexpr const char* kLibraryLikeSql =
 
 // The substring search shows this many characters of the summary.
 constexpr std::size_t kLikeSnippetChars = 200;
-
-// The first `n` characters of valid UTF-8 text.
-std::string first_chars(const std::string& text, std::size_t n) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
-        if (count == n) return text.substr(0, i);
-        ++count;
-    }
-    return text;
-}
 
 MemoryChunkHit memory_hit_from_row(Row& row) {
     MemoryChunkHit h;
@@ -123,7 +114,8 @@ DbResult<std::vector<LibrarySearchHit>> search_library_like(const Db& db, std::s
             h.url = row.opt_text(2);
             h.kind = row.text(3);
             h.captured_at = row.text(4);
-            h.snippet = first_chars(row.text(5), kLikeSnippetChars);
+            std::string summary = row.text(5);
+            h.snippet = summary.substr(0, byte_prefix(summary, kLikeSnippetChars));
             h.score = 0.0;
             return h;
         },

@@ -8,6 +8,7 @@
 
 #include "connectors.h"
 #include "routine_queries.h"
+#include "utf8.h"
 
 namespace orvane {
 

@@ -41,7 +41,4 @@ private:
     std::istream& in_;
 };
 
-// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or values past U+10FFFF.
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace orvane::mcp

@@ -15,6 +15,7 @@
 #include "mcp/tools.h"
 #include "output.h"
 #include "protocol.h"
+#include "utf8.h"
 
 namespace orvane::mcp {
 

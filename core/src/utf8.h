@@ -1,0 +1,15 @@
+#pragma once
+// Counting and checking UTF-8 text by Unicode scalar values rather than bytes.
+#include <cstddef>
+#include <string_view>
+
+namespace orvane {
+
+// Whether the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing past U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+// Number of Unicode scalar values in valid UTF-8 text.
+std::size_t char_count(std::string_view s);
+// Byte length of the first n scalar values (the whole text when it is shorter).
+std::size_t byte_prefix(std::string_view s, std::size_t n);
+
+}  // namespace orvane

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "utf8.h"
+
+using namespace orvane;
+
+TEST(IsValidUtf8, AcceptsWellFormedRejectsTheRest) {
+    struct Case {
+        std::string_view text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain ascii, long enough to take the eight-byte path", true},
+        {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xA5", true},
+        {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
+        {"abcdefgh\xFF", false},              // bad byte after an ASCII run
+        {"\xC0\xAF", false},                  // overlong "/"
+        {"\xE0\x80\xAF", false},              // overlong, three bytes
+        {"\xED\xA0\x80", false},              // surrogate
+        {"\xF4\x90\x80\x80", false},          // past U+10FFFF
+        {"\x80", false},                      // stray continuation
+        {"\xE2\x80", false},                  // cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+TEST(CharCount, CountsScalarValuesAndPrefixesByThem) {
+    std::string_view s = "a\xC3\xA9\xE2\x80\x94\xF0\x9F\x93\xA5z";  // a é — 📥 z
+    EXPECT_EQ(char_count(s), 5u);
+    EXPECT_EQ(byte_prefix(s, 0), 0u);
+    EXPECT_EQ(byte_prefix(s, 2), 3u);
+    EXPECT_EQ(byte_prefix(s, 4), 10u);
+    EXPECT_EQ(byte_prefix(s, 99), s.size());
+}
