@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -96,7 +98,8 @@ ActionResult<Answer> confirm(const std::string& prompt, const std::string& refus
     std::fflush(stderr);
     std::string line;
     if (!std::getline(std::cin, line)) {
-        if (std::cin.bad()) return std::unexpected(ActionError::message("could not read confirmation: read error"));
+        if (std::cin.bad())
+            return std::unexpected(ActionError::message(fmt::format("could not read confirmation: {}", std::strerror(errno))));
         return Answer::No;  // end of input
     }
     return is_yes(line) ? Answer::Yes : Answer::No;
