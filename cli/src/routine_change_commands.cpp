@@ -10,6 +10,7 @@
 #include "ops.h"
 #include "output.h"
 #include "protocol.h"
+#include "routine_values.h"
 #include "schedule.h"
 
 namespace orvane {
@@ -17,7 +18,7 @@ namespace orvane {
 namespace {
 
 // The values users type for --engine and --write-mode, and what the app is sent.
-const std::map<std::string, std::string> kEngines{{"claude", "claude_code"}, {"api", "direct"}};
+const std::map<std::string, std::string>& kEngines = kEngineValues;
 const std::map<std::string, std::string> kWriteModes{{"draft", "draft"}, {"autonomous", "autonomous"}};
 const std::map<std::string, std::string> kIntelligences{{"fast", "fast"}, {"smart", "smart"}};
 

@@ -6,6 +6,7 @@
 #include "output.h"
 #include "mcp/tools.h"
 #include "routine_queries.h"
+#include "routine_values.h"
 #include "schedule.h"
 
 namespace orvane::mcp {
@@ -41,8 +42,7 @@ ArgResult<std::optional<std::string>> schedule_cron(const ScheduleArgs& s) {
 ArgResult<std::optional<std::string>> parse_engine(const json& args) {
     auto engine = optional_text(args, "engine");
     if (!engine) return std::nullopt;
-    if (*engine == "claude") return std::optional<std::string>("claude_code");
-    if (*engine == "api") return std::optional<std::string>("direct");
+    if (auto sent = engine_sent_as(*engine)) return sent;
     return std::unexpected(fmt::format("engine must be \"claude\" or \"api\", got \"{}\"", *engine));
 }
 
