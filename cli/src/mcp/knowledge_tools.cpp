@@ -1,6 +1,6 @@
 #include "mcp/knowledge_tools.h"
 
-#include "knowledge_printers.h"
+#include "knowledge/knowledge_printers.h"
 #include "knowledge_queries.h"
 #include "lookups.h"
 #include "mcp/tools.h"

@@ -6,7 +6,7 @@
 #include "output.h"
 #include "mcp/tools.h"
 #include "routine_queries.h"
-#include "routine_values.h"
+#include "routines/routine_values.h"
 #include "schedule.h"
 
 namespace orvane::mcp {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "mcp_session.h"
+#include "mcp/mcp_session.h"
 
 namespace orvane::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "routine_printers.h"
+#include "routines/routine_printers.h"
 
 using namespace orvane;
 

@@ -4,7 +4,7 @@
 
 #include "dates.h"
 #include "output.h"
-#include "routine_printers.h"
+#include "routines/routine_printers.h"
 
 namespace orvane {
 

@@ -8,8 +8,8 @@
 
 #include "db.h"
 #include "schedule.h"
-#include "mcp_session.h"
-#include "../support/fake_app.h"
+#include "mcp/mcp_session.h"
+#include "support/fake_app.h"
 
 namespace orvane::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "knowledge_printers.h"
+#include "knowledge/knowledge_printers.h"
 
 using namespace orvane;
 

@@ -18,7 +18,7 @@
 #include "mcp/tools.h"
 #include "output.h"
 #include "schedule.h"
-#include "../support/fake_app.h"
+#include "support/fake_app.h"
 
 namespace orvane::mcp {
 namespace {
