@@ -63,7 +63,7 @@ constexpr Command kCommands[] = {
     {"set_enabled", set_enabled},
     {"run_routine", run_routine},
     {"list_tools", [](const std::filesystem::path&, const Params& p) { return list_tools(p); }},
-    {"invoke_tool", [](const std::filesystem::path&, const Params& p) { return invoke_tool(p); }},
+    {"invoke_tool", invoke_tool},
 };
 
 constexpr auto kTags = [] {

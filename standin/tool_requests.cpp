@@ -6,13 +6,6 @@ namespace orvane::standin {
 
 namespace {
 
-struct Tool {
-    std::string_view name;
-    std::string_view description;
-    std::string_view input_schema;  // JSON text
-    Json (*answer)(const Json& args);
-};
-
 std::string text_or(const Json& args, std::string_view key, std::string_view fallback) {
     auto it = args.find(key);
     return it != args.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
@@ -23,7 +16,7 @@ std::int64_t number_or(const Json& args, std::string_view key, std::int64_t fall
     return it != args.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
 }
 
-Json gmail_search(const Json& args) {
+Answer gmail_search(const std::filesystem::path&, const Json& args) {
     std::string query = text_or(args, "query", "newer_than:1d");
     Json messages = Json::array({
         Json{{"id", "18f3a1c2b4d5e6f7"}, {"from", "Priya Shah <priya@example.com>"}, {"subject", "Q3 budget"},
@@ -40,12 +33,12 @@ Json gmail_search(const Json& args) {
     return Json{{"result", result}, {"messages", messages}};
 }
 
-Json gmail_send(const Json& args) {
+Answer gmail_send(const std::filesystem::path&, const Json& args) {
     return Json{{"result", fmt::format("Sent \"{}\" to {}.", text_or(args, "subject", ""), text_or(args, "to", ""))},
                 {"message_id", "18f3a1c2b4d5e700"}};
 }
 
-Json calendar_events(const Json& args) {
+Answer calendar_events(const std::filesystem::path&, const Json& args) {
     std::int64_t ahead = number_or(args, "days_ahead", 0);
     Json events = Json::array({Json{{"title", "Design review"}, {"start", "09:30"}, {"end", "10:15"}},
                                Json{{"title", "Northwind call"}, {"start", "11:00"}, {"end", "11:30"}}});
@@ -56,22 +49,22 @@ Json calendar_events(const Json& args) {
     return Json{{"result", result}, {"events", events}};
 }
 
-Json slack_messages(const Json&) {
+Answer slack_messages(const std::filesystem::path&, const Json&) {
     Json messages = Json::array({Json{{"channel", "#launch"}, {"user", "marco"}, {"text", "Onboarding screens ready for review."}}});
     return Json{{"result", "#launch\n- marco: Onboarding screens ready for review."}, {"messages", messages}};
 }
 
-Json notify(const Json& args) {
+Answer notify(const std::filesystem::path&, const Json& args) {
     return Json{{"result", fmt::format("Sent \"{}\" to your iPhone.", text_or(args, "title", "Orvane"))},
                 {"delivered", true}};
 }
 
-Json memory_search(const Json& args) {
+Answer memory_search(const std::filesystem::path&, const Json& args) {
     return Json{{"result", fmt::format("No memory matches \"{}\".", text_or(args, "query", ""))},
                 {"hits", Json::array()}};
 }
 
-constexpr Tool kTools[] = {
+constexpr Tool kServiceTools[] = {
     {"get_gmail_messages", "Search Gmail messages with a Gmail query. Returns sender, subject and a snippet.",
      R"({"type":"object","properties":{"query":{"type":"string"},"max_results":{"type":"integer","minimum":1,"maximum":20},"account_email":{"type":"string"}}})",
      gmail_search},
@@ -92,6 +85,9 @@ constexpr Tool kTools[] = {
      memory_search},
 };
 
+// Every tool this app offers, family by family; a family's table lives beside its handlers.
+constexpr std::span<const Tool> kFamilies[] = {kServiceTools};
+
 Json schema_of(const Tool& t) {
     Json schema = Json::parse(t.input_schema, nullptr, /*allow_exceptions=*/false);
     return schema.is_discarded() ? Json::object() : schema;
@@ -101,20 +97,22 @@ Json schema_of(const Tool& t) {
 
 Answer list_tools(const Params&) {
     Json tools = Json::array();
-    for (const Tool& t : kTools)
+    for (auto family : kFamilies)
+        for (const Tool& t : family)
         tools.push_back(Json{{"name", t.name}, {"description", t.description}, {"input_schema", schema_of(t)}});
     return Json{{"tools", tools}, {"issues", Json::array()}};
 }
 
-Answer invoke_tool(const Params& params) {
+Answer invoke_tool(const std::filesystem::path& db_file, const Params& params) {
     auto name = params.text("name");
     if (!name) return std::unexpected(name.error());
     auto args = params.any("arguments");
     if (!args) return std::unexpected(args.error());
 
     const Tool* tool = nullptr;
-    for (const Tool& t : kTools)
-        if (t.name == *name) tool = &t;
+    for (auto family : kFamilies)
+        for (const Tool& t : family)
+            if (t.name == *name) tool = &t;
     if (!tool) return std::unexpected(fmt::format("Unknown tool: {}", *name));
     if (!args->is_object()) return std::unexpected(fmt::format("{}: arguments must be a JSON object", *name));
     Json schema = schema_of(*tool);
@@ -125,8 +123,9 @@ Answer invoke_tool(const Params& params) {
                 return std::unexpected(fmt::format("{}: missing required argument \"{}\"", *name, key.get<std::string>()));
         }
 
-    Json answer = tool->answer(*args);
-    answer["arguments"] = *args;
+    auto answer = tool->answer(db_file, *args);
+    if (!answer) return answer;
+    (*answer)["arguments"] = *args;
     return answer;
 }
 
