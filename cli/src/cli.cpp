@@ -76,7 +76,9 @@ void build_command_tree(Cli& cli) {
     add_todo_commands(cli);
     add_connectors_command(cli);
     add_workspace_commands(cli);
+    add_agent_docs_command(cli);
     add_mcp_command(cli);
+    add_skill_command(cli);
     add_help_command(cli);
 }
 

@@ -22,6 +22,10 @@ void add_connectors_command(Cli& cli);
 void add_workspace_commands(Cli& cli);
 // mcp: the stdio MCP server.
 void add_mcp_command(Cli& cli);
+// agent-docs: the setup text for AI coding agents.
+void add_agent_docs_command(Cli& cli);
+// skill: print or install the skill document.
+void add_skill_command(Cli& cli);
 // The parser's standard `help [command...]`.
 void add_help_command(Cli& cli);
 

@@ -1,0 +1,10 @@
+#pragma once
+// The setup text `orvane agent-docs` prints for AI coding agents.
+#include <string_view>
+
+namespace orvane {
+
+// 22 lines, each ending in a line feed.
+extern const std::string_view kAgentSetupText;
+
+}  // namespace orvane
