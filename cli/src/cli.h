@@ -10,7 +10,8 @@
 
 namespace orvane {
 
-inline constexpr const char* kVersion = "1.6.1";
+// Set once, in the top-level CMakeLists.txt.
+inline constexpr const char* kVersion = ORVANE_VERSION;
 
 // The parsed command: the handler of whichever command the arguments chose.
 struct Command {

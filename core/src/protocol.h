@@ -15,7 +15,8 @@
 namespace orvane {
 
 inline constexpr std::uint32_t kProtocolVersion = 1;
-inline constexpr const char* kCliVersion = "1.6.1";
+// The program's version, set once in the top-level CMakeLists.txt.
+inline constexpr const char* kCliVersion = ORVANE_VERSION;
 
 // How long the client waits for the app's answer, by kind of command.
 inline constexpr std::uint64_t kQuickDeadlineSecs = 5;

@@ -1,0 +1,94 @@
+// The bash script finds where the words typed so far lead in the tree (skipping options and
+// their values), then offers that command's subcommands, its options, or an option's values.
+// Written for bash 3.2 as well, the version macOS ships.
+#include "docgen/completions.h"
+
+namespace orvane::docgen {
+
+std::vector<const CommandDoc*> with_root(const CommandDoc& root) {
+    std::vector<const CommandDoc*> all{&root};
+    for (const auto* c : all_commands(root)) all.push_back(c);
+    return all;
+}
+
+std::string spaced(const std::vector<std::string>& words) {
+    std::string s;
+    for (const auto& w : words) s += (s.empty() ? "" : " ") + w;
+    return s;
+}
+
+std::string bash_completion(const CommandDoc& root) {
+    const auto commands = with_root(root);
+    std::string out =
+        "# bash completion for orvane. Generated from the command tree; do not edit.\n\n"
+        "_orvane_subcommands() {\n    case \"$1\" in\n";
+    for (const auto* c : commands) {
+        if (c->subcommands.empty()) continue;
+        std::vector<std::string> names;
+        for (const auto& s : c->subcommands) names.push_back(s.name());
+        out += "        \"" + c->joined() + "\") echo \"" + spaced(names) + "\" ;;\n";
+    }
+    out += "    esac\n}\n\n_orvane_options() {\n    case \"$1\" in\n";
+    for (const auto* c : commands) {
+        std::vector<std::string> names;
+        for (const auto& o : c->options) names.push_back(o.name);
+        out += "        \"" + c->joined() + "\") echo \"" + spaced(names) + "\" ;;\n";
+    }
+    out += "    esac\n}\n\n_orvane_option_values() {\n    case \"$1|$2\" in\n";
+    std::vector<std::string> takes_value;
+    for (const auto* c : commands)
+        for (const auto& o : c->options) {
+            if (o.value_name.empty()) continue;
+            takes_value.push_back("\"" + c->joined() + "|" + o.name + "\"");
+            if (!o.choices.empty())
+                out += "        \"" + c->joined() + "|" + o.name + "\") echo \"" + spaced(o.choices) + "\" ;;\n";
+        }
+    out += "    esac\n}\n\n_orvane_takes_value() {\n    case \"$1|$2\" in\n";
+    for (std::size_t i = 0; i < takes_value.size(); ++i)
+        out += (i ? "|\\\n        " : "        ") + takes_value[i];
+    if (!takes_value.empty()) out += ") return 0 ;;\n";
+    out += R"sh(    esac
+    return 1
+}
+
+_orvane() {
+    local cur="${COMP_WORDS[COMP_CWORD]}" path="" word expecting="" i
+    COMPREPLY=()
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word="${COMP_WORDS[i]}"
+        if [[ -n $expecting ]]; then
+            expecting=""
+            continue
+        fi
+        if [[ $word == --* ]]; then
+            if [[ $word != *=* ]] && _orvane_takes_value "$path" "$word"; then
+                expecting="$word"
+            fi
+            continue
+        fi
+        case " $(_orvane_subcommands "$path") " in
+            *" $word "*) path="${path:+$path }$word" ;;
+        esac
+    done
+    if [[ -n $expecting ]]; then
+        local values
+        values="$(_orvane_option_values "$path" "$expecting")"
+        if [[ -n $values ]]; then
+            COMPREPLY=($(compgen -W "$values" -- "$cur"))
+        fi
+        return 0
+    fi
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$(_orvane_options "$path")" -- "$cur"))
+    else
+        COMPREPLY=($(compgen -W "$(_orvane_subcommands "$path")" -- "$cur"))
+    fi
+    return 0
+}
+
+complete -o default -F _orvane orvane
+)sh";
+    return out;
+}
+
+}  // namespace orvane::docgen

@@ -1,0 +1,122 @@
+#include "docgen/command_model.h"
+
+#include <algorithm>
+
+#include "cli.h"
+
+namespace orvane::docgen {
+
+namespace {
+
+// Option groups are unnamed children of a command in the parser, not commands of their own.
+bool is_option_group(const CLI::App* app) { return app->get_name().empty(); }
+
+void add_option(CommandDoc& doc, CLI::Option& opt, bool inherited) {
+    if (opt.get_group().empty()) return;  // hidden
+    if (opt.get_positional() && opt.get_lnames().empty()) {
+        if (inherited) return;
+        PositionalDoc p;
+        p.name = opt.get_name();
+        p.help = opt.get_description();
+        p.required = opt.get_required();
+        p.many = opt.get_items_expected_max() > 1;
+        doc.positionals.push_back(std::move(p));
+        return;
+    }
+    if (opt.get_lnames().empty()) return;  // the tree has no one-letter options
+    OptionDoc o;
+    o.name = "--" + opt.get_lnames().front();
+    for (const auto& existing : doc.options)
+        if (existing.name == o.name) return;
+    o.help = opt.get_description();
+    o.required = opt.get_required();
+    o.inherited = inherited;
+    if (opt.get_items_expected_max() > 0) {
+        o.value_name = opt.get_option_text().empty() ? "VALUE" : opt.get_option_text();
+        o.choices = choices_of(opt);
+        o.repeatable = opt.get_expected_max() > 1;
+    }
+    doc.options.push_back(std::move(o));
+}
+
+void add_options_of(CommandDoc& doc, CLI::App& app, bool inherited) {
+    for (CLI::Option* opt : app.get_options()) add_option(doc, *opt, inherited);
+    for (CLI::App* group : app.get_subcommands(is_option_group))
+        for (CLI::Option* opt : group->get_options()) add_option(doc, *opt, inherited);
+}
+
+CommandDoc describe_at(CLI::App& app, std::vector<std::string> path) {
+    CommandDoc doc;
+    doc.path = std::move(path);
+    doc.help = app.get_description();
+    add_options_of(doc, app, false);
+    // A command that falls through accepts its parents' options too (--version everywhere).
+    for (CLI::App* cur = &app; cur->get_fallthrough() && cur->get_parent(); cur = cur->get_parent())
+        add_options_of(doc, *cur->get_parent(), true);
+    for (CLI::App* sub : app.get_subcommands([](CLI::App* a) { return !is_option_group(a); })) {
+        auto sub_path = doc.path;
+        sub_path.push_back(sub->get_name());
+        doc.subcommands.push_back(describe_at(*sub, std::move(sub_path)));
+    }
+    return doc;
+}
+
+void collect(const CommandDoc& doc, std::vector<const CommandDoc*>& out) {
+    for (const auto& sub : doc.subcommands) {
+        out.push_back(&sub);
+        collect(sub, out);
+    }
+}
+
+}  // namespace
+
+std::string CommandDoc::joined() const {
+    std::string s;
+    for (const auto& p : path) s += (s.empty() ? "" : " ") + p;
+    return s;
+}
+
+std::vector<std::string> choices_of(CLI::Option& option) {
+    // The parser's set and mapping checks describe themselves as "{a,b}", "{a->x,b->y}" or
+    // "value in {a->x,b->y} OR {x,y}"; the names before the arrows are what users type.
+    for (int i = 0;; ++i) {
+        CLI::Validator* v = nullptr;
+        try {
+            v = option.get_validator(i);
+        } catch (const CLI::OptionNotFound&) {
+            return {};
+        }
+        std::string desc = v->get_description();
+        if (desc.starts_with("value in ")) desc.erase(0, 9);
+        auto close = desc.find('}');
+        if (desc.empty() || desc.front() != '{' || close == std::string::npos) continue;
+        std::vector<std::string> values;
+        std::string item;
+        for (char c : desc.substr(1, close - 1) + ",") {
+            if (c != ',') {
+                item += c;
+                continue;
+            }
+            if (auto arrow = item.find("->"); arrow != std::string::npos) item.erase(arrow);
+            if (!item.empty()) values.push_back(item);
+            item.clear();
+        }
+        return values;
+    }
+}
+
+CommandDoc describe(CLI::App& app) { return describe_at(app, {}); }
+
+CommandDoc describe_program() {
+    Cli cli;
+    build_command_tree(cli);
+    return describe(cli.app());
+}
+
+std::vector<const CommandDoc*> all_commands(const CommandDoc& root) {
+    std::vector<const CommandDoc*> out;
+    collect(root, out);
+    return out;
+}
+
+}  // namespace orvane::docgen

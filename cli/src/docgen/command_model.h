@@ -1,0 +1,49 @@
+#pragma once
+// The command tree as plain data, read from the same parser the program runs, so the man page
+// and the shell completions are generated from it and cannot drift from the program.
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace orvane::docgen {
+
+struct OptionDoc {
+    std::string name;                  // "--engine"
+    std::string value_name;            // "ENGINE"; empty for a switch
+    std::string help;
+    std::vector<std::string> choices;  // the only values the parser accepts, when it has such a list
+    bool required = false;
+    bool repeatable = false;
+    bool inherited = false;            // accepted here because the command falls through to a parent
+};
+
+struct PositionalDoc {
+    std::string name;
+    std::string help;
+    bool required = false;
+    bool many = false;  // takes any number of words
+};
+
+struct CommandDoc {
+    std::vector<std::string> path;  // {"flows", "add-step"}; empty for the program itself
+    std::string help;
+    std::vector<PositionalDoc> positionals;
+    std::vector<OptionDoc> options;
+    std::vector<CommandDoc> subcommands;
+
+    std::string name() const { return path.empty() ? std::string() : path.back(); }
+    // "flows add-step"; empty for the program.
+    std::string joined() const;
+};
+
+// The fixed values an option's validators admit: sets and mappings the parser checks against.
+std::vector<std::string> choices_of(CLI::Option& option);
+// Describes `app` and everything below it.
+CommandDoc describe(CLI::App& app);
+// The program's own tree, built as the program builds it.
+CommandDoc describe_program();
+// Every command below the root, depth first, in the tree's order.
+std::vector<const CommandDoc*> all_commands(const CommandDoc& root);
+
+}  // namespace orvane::docgen

@@ -1,0 +1,86 @@
+// The zsh script: one function per command, each an _arguments call; commands with
+// subcommands hand the rest of the line to the chosen subcommand's function.
+#include "docgen/completions.h"
+
+namespace orvane::docgen {
+
+namespace {
+
+// Inside a single-quoted shell word.
+std::string single_quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Text inside an _arguments description or message, where brackets and colons are syntax.
+std::string spec_text(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') {
+            out += ' ';
+            continue;
+        }
+        if (c == '\\' || c == '[' || c == ']' || c == ':') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+std::string function_name(const CommandDoc& c) {
+    std::string name = "_orvane";
+    for (const auto& p : c.path) name += "__" + p;
+    return name;
+}
+
+std::string option_spec(const OptionDoc& o) {
+    std::string spec = o.repeatable ? "*" : "";
+    spec += o.name;
+    if (!o.value_name.empty()) spec += "=";
+    spec += "[" + spec_text(first_line(o.help)) + "]";
+    if (!o.value_name.empty()) {
+        spec += ":" + spec_text(o.value_name) + ":";
+        spec += o.choices.empty() ? "_default" : "(" + spaced(o.choices) + ")";
+    }
+    return spec;
+}
+
+void write_function(std::string& out, const CommandDoc& c) {
+    out += function_name(c) + "() {\n";
+    std::vector<std::string> specs;
+    for (const auto& o : c.options) specs.push_back(option_spec(o));
+    if (c.subcommands.empty()) {
+        for (const auto& p : c.positionals) {
+            std::string prefix = p.many ? "*:" : p.required ? ":" : "::";
+            specs.push_back(prefix + spec_text(p.name) + ": ");
+        }
+        out += "    _arguments";
+        for (const auto& s : specs) out += " \\\n        " + single_quoted(s);
+        out += "\n}\n\n";
+        return;
+    }
+    out += "    local curcontext=\"$curcontext\" state line\n    typeset -A opt_args\n    _arguments -C";
+    for (const auto& s : specs) out += " \\\n        " + single_quoted(s);
+    out += " \\\n        '1: :->command' \\\n        '*:: :->argument' && return\n";
+    out += "    case $state in\n        command)\n            local -a commands\n            commands=(\n";
+    for (const auto& s : c.subcommands)
+        out += "                " + single_quoted(s.name() + ":" + first_line(s.help)) + "\n";
+    out += "            )\n            _describe -t commands " + single_quoted("orvane " + c.joined() + " command") +
+           " commands ;;\n";
+    out += "        argument)\n            case $line[1] in\n";
+    for (const auto& s : c.subcommands) out += "                " + s.name() + ") " + function_name(s) + " ;;\n";
+    out += "            esac ;;\n    esac\n}\n\n";
+}
+
+}  // namespace
+
+std::string zsh_completion(const CommandDoc& root) {
+    std::string out = "#compdef orvane\n# zsh completion for orvane. Generated from the command tree; do not edit.\n\n";
+    for (const auto* c : with_root(root)) write_function(out, *c);
+    out += "_orvane \"$@\"\n";
+    return out;
+}
+
+}  // namespace orvane::docgen
