@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
+#include "paths.h"
+
 namespace orvane::docgen {
 
 namespace {
@@ -128,7 +130,7 @@ std::string man_page(const CommandDoc& root, const std::string& version, const s
            roff_text("The time zone used for today's date (to-do due dates) and as the default time zone of new "
                      "schedules.");
     out += ".SH FILES\n";
-    out += ".TP\n" + italic("~/Library/Application Support/com.orvane.app/") + "\n" +
+    out += ".TP\n" + italic(std::string("~/Library/Application Support/") + kBundleId + "/") + "\n" +
            roff_text("The data directory shared with the app (see ORVANE_DATA_DIR).");
     out += ".TP\n" + italic("orvane.db") + "\n" + roff_text("The app's SQLite database in the data directory, read-only.");
     out += ".TP\n" + italic("cli.sock") + "\n" +

@@ -2,6 +2,7 @@
 // new, existing and unusable folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
