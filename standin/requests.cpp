@@ -1,7 +1,11 @@
 #include "requests.h"
 
+#include "claude_requests.h"
+#include "flow_requests.h"
 #include "params.h"
 #include "routine_requests.h"
+#include "snippet_requests.h"
+#include "todo_tools.h"
 #include "tool_requests.h"
 
 #include <fmt/format.h>
@@ -62,8 +66,31 @@ constexpr Command kCommands[] = {
     {"delete_routine", delete_routine},
     {"set_enabled", set_enabled},
     {"run_routine", run_routine},
+    {"run_todo", run_todo},
     {"list_tools", [](const std::filesystem::path&, const Params& p) { return list_tools(p); }},
     {"invoke_tool", invoke_tool},
+    {"run_claude_terminal", run_claude_terminal},
+    {"run_claude_browser", run_claude_browser},
+    {"run_claude_goal", run_claude_goal},
+    {"flows_list", flows_list},
+    {"flows_show", flows_show},
+    {"flows_create", flows_create},
+    {"flows_delete", flows_delete},
+    {"flows_rename", flows_rename},
+    {"flows_add_step", flows_add_step},
+    {"flows_remove_step", flows_remove_step},
+    {"flows_connect", flows_connect},
+    {"flows_disconnect", flows_disconnect},
+    {"flows_set_input", flows_set_input},
+    {"flows_run", flows_run},
+    {"flows_trace", flows_trace},
+    {"snippets_list", snippets_list},
+    {"snippets_show", snippets_show},
+    {"snippets_add", snippets_add},
+    {"snippets_edit", snippets_edit},
+    {"snippets_delete", snippets_delete},
+    {"snippets_set_enabled", snippets_set_enabled},
+    {"snippets_set_master_enabled", snippets_set_master_enabled},
 };
 
 constexpr auto kTags = [] {

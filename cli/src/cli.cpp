@@ -26,6 +26,7 @@ CLI::App* Cli::add_command(CLI::App& parent, const std::string& name, const std:
 }
 
 std::optional<int> Cli::parse(int argc, char** argv) {
+    raw_args_.assign(argv, argv + argc);
     if (argc <= 1) {
         std::cout << app_->help() << std::flush;
         return 0;
@@ -70,14 +71,22 @@ int run(const Command& command) { return command.handler(); }
 
 void build_command_tree(Cli& cli) {
     add_routine_commands(cli);
+    add_notify_command(cli);
+    add_flows_commands(cli);
+    add_snippets_commands(cli);
     add_memory_commands(cli);
     add_meetings_commands(cli);
     add_library_commands(cli);
     add_todo_commands(cli);
+    add_tools_commands(cli);
     add_connectors_command(cli);
     add_workspace_commands(cli);
+    add_service_commands(cli);
+    add_claude_commands(cli);
+    add_goal_command(cli);
     add_agent_docs_command(cli);
     add_mcp_command(cli);
+    add_decide_command(cli);
     add_skill_command(cli);
     add_help_command(cli);
 }

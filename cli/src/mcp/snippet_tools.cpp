@@ -1,0 +1,83 @@
+#include "mcp/snippet_tools.h"
+
+#include <fmt/format.h>
+
+#include "mcp/tools.h"
+
+namespace orvane::mcp {
+
+using nlohmann::json;
+
+namespace {
+
+// Any JSON string counts, the empty one included: a snippet's text is sent exactly as given.
+std::optional<std::string> any_string(const json& args, std::string_view name) {
+    const json* v = member(args, name);
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->get<std::string>();
+}
+
+// enabled as the text "true" or "false", exactly as sent.
+std::expected<bool, std::string> parse_enabled(const json& args) {
+    auto text = required_text(args, "enabled");
+    if (!text) return std::unexpected(text.error());
+    if (*text == "true") return true;
+    if (*text == "false") return false;
+    return std::unexpected(fmt::format("enabled must be \"true\" or \"false\", got \"{}\"", *text));
+}
+
+}  // namespace
+
+ToolOutcome tool_snippets_list(const json&) { return send_to_app(RequestCommand::snippets_list()); }
+
+ToolOutcome tool_snippets_show(const json& args) {
+    auto snippet = required_text(args, "snippet");
+    if (!snippet) return std::unexpected(snippet.error());
+    return send_to_app(RequestCommand::snippets_show({std::move(*snippet)}));
+}
+
+ToolOutcome tool_snippets_add(const json& args) {
+    auto name = required_text(args, "name");
+    if (!name) return std::unexpected(name.error());
+    auto keyword = required_text(args, "keyword");
+    if (!keyword) return std::unexpected(keyword.error());
+    auto content = any_string(args, "content");
+    if (!content) return std::unexpected(missing_parameter("content"));
+    return send_to_app(RequestCommand::snippets_add({std::move(*name), std::move(*keyword), std::move(*content)}));
+}
+
+ToolOutcome tool_snippets_edit(const json& args) {
+    auto snippet = required_text(args, "snippet");
+    if (!snippet) return std::unexpected(snippet.error());
+    // Whether anything changes is the app's to judge; the request goes even with nothing to change.
+    return send_to_app(RequestCommand::snippets_edit({std::move(*snippet), optional_text(args, "name"),
+                                                      optional_text(args, "keyword"), any_string(args, "content")}));
+}
+
+ToolOutcome tool_snippets_delete(const json& args) {
+    auto snippet = required_text(args, "snippet");
+    if (!snippet) return std::unexpected(snippet.error());
+    const json* confirm = member(args, "confirm");
+    if (!confirm || !confirm->is_string() || confirm->get_ref<const std::string&>() != "yes")
+        return std::unexpected(fmt::format(
+            "snippets_delete removes the snippet for good and confirm was not \"yes\". Ask the user to confirm "
+            "deleting \"{}\", then call again with confirm: \"yes\".",
+            *snippet));
+    return send_to_app(RequestCommand::snippets_delete({std::move(*snippet)}));
+}
+
+ToolOutcome tool_snippets_set_enabled(const json& args) {
+    auto snippet = required_text(args, "snippet");
+    if (!snippet) return std::unexpected(snippet.error());
+    auto enabled = parse_enabled(args);
+    if (!enabled) return std::unexpected(enabled.error());
+    return send_to_app(RequestCommand::snippets_set_enabled({std::move(*snippet), *enabled}));
+}
+
+ToolOutcome tool_snippets_set_master_enabled(const json& args) {
+    auto enabled = parse_enabled(args);
+    if (!enabled) return std::unexpected(enabled.error());
+    return send_to_app(RequestCommand::snippets_set_master_enabled({*enabled}));
+}
+
+}  // namespace orvane::mcp

@@ -1,0 +1,170 @@
+#include "snippets/snippet_commands.h"
+
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "answer_fields.h"
+#include "client.h"
+#include "commands.h"
+#include "output.h"
+#include "services/invoke_tool.h"
+#include "snippets/read_content.h"
+#include "snippets/snippet_printers.h"
+
+namespace orvane {
+
+namespace {
+
+using nlohmann::json;
+
+const char* kSnippetHelp = "Snippet name, keyword or id";
+
+ActionResult<void> cmd_delete(const SnippetsArgs& a) {
+    // Both requests on one connection: the snippet the prompt names is the one deleted.
+    auto client = Client::connect();
+    if (!client) return std::unexpected(client.error());
+    auto shown = client->call(RequestCommand::snippets_show({a.snippet}));
+    if (!shown) return std::unexpected(shown.error());
+    const json* snippet = object_field(*shown, "snippet");
+    const json& s = snippet ? *snippet : json::object();
+    std::string name = snippet_field_or_unknown(s, "name");
+    if (!a.force) {
+        auto answer = confirm(fmt::format("Delete the snippet \"{}\" ({})? This cannot be undone. [y/N] ", name,
+                                          snippet_field_or_unknown(s, "keyword")),
+                              fmt::format("deleting the snippet \"{}\" needs confirmation, rerun with --force", name));
+        if (!answer) return std::unexpected(answer.error());
+        if (*answer == Answer::No) {
+            out("Cancelled. Nothing was deleted.\n");
+            return {};
+        }
+    }
+    auto deleted = client->call(RequestCommand::snippets_delete({a.snippet}));
+    if (!deleted) return std::unexpected(deleted.error());
+    out(snippet_deleted_text(*deleted));
+    return {};
+}
+
+ActionResult<void> cmd_snippets(SnippetsCommand command, const SnippetsArgs& a) {
+    if (command == SnippetsCommand::Delete) return cmd_delete(a);
+    auto request = snippets_request(command, a);
+    if (!request) return std::unexpected(request.error());
+    auto answer = send_to_app(*request);
+    if (!answer) return std::unexpected(answer.error());
+    const json& data = *answer;
+    switch (command) {
+        case SnippetsCommand::List:
+            if (a.json) print_json(data);
+            else out(snippets_list_text(data));
+            break;
+        case SnippetsCommand::Show:
+            if (a.json) {
+                const json* s = find_field(data, "snippet");
+                print_json(s ? *s : json(nullptr));
+            } else {
+                const json* s = object_field(data, "snippet");
+                print_snippet_details(s ? *s : json::object());
+            }
+            break;
+        case SnippetsCommand::Status:
+            if (a.json) print_json(snippets_status_json(data));
+            else print_snippets_status(data);
+            break;
+        case SnippetsCommand::Add: out(snippet_added_text(data)); break;
+        case SnippetsCommand::Edit: out(snippet_updated_text(data)); break;
+        case SnippetsCommand::Enable: out(snippet_enabled_text(data, true)); break;
+        case SnippetsCommand::Disable: out(snippet_enabled_text(data, false)); break;
+        case SnippetsCommand::On:
+        case SnippetsCommand::Off: out(snippets_master_text(data)); break;
+        case SnippetsCommand::Delete: break;  // handled above
+    }
+    return {};
+}
+
+}  // namespace
+
+ActionResult<RequestCommand> snippets_request(SnippetsCommand command, const SnippetsArgs& a, int stdin_fd) {
+    switch (command) {
+        case SnippetsCommand::List:
+        case SnippetsCommand::Status: return RequestCommand::snippets_list();
+        case SnippetsCommand::Show: return RequestCommand::snippets_show({a.snippet});
+        case SnippetsCommand::Delete: return RequestCommand::snippets_show({a.snippet});
+        case SnippetsCommand::Add: {
+            auto content = read_content(a.content.value_or(""), stdin_fd);
+            if (!content) return std::unexpected(content.error());
+            return RequestCommand::snippets_add({a.name.value_or(""), a.keyword.value_or(""), std::move(*content)});
+        }
+        case SnippetsCommand::Edit: {
+            if (!a.name && !a.keyword && !a.content)
+                return std::unexpected(ActionError::message("Nothing to change. Pass --name, --keyword or --content."));
+            SnippetsEditParams p{a.snippet, a.name, a.keyword, std::nullopt};
+            if (a.content) {
+                auto content = read_content(*a.content, stdin_fd);
+                if (!content) return std::unexpected(content.error());
+                p.content = std::move(*content);
+            }
+            return RequestCommand::snippets_edit(std::move(p));
+        }
+        case SnippetsCommand::Enable: return RequestCommand::snippets_set_enabled({a.snippet, true});
+        case SnippetsCommand::Disable: return RequestCommand::snippets_set_enabled({a.snippet, false});
+        case SnippetsCommand::On: return RequestCommand::snippets_set_master_enabled({true});
+        case SnippetsCommand::Off: return RequestCommand::snippets_set_master_enabled({false});
+    }
+    return std::unexpected(ActionError::message("unknown snippets command"));
+}
+
+int run_snippets(SnippetsCommand command, const SnippetsArgs& args) {
+    return report(args.json, cmd_snippets(command, args));
+}
+
+void add_snippets_commands(Cli& cli) {
+    auto args = std::make_shared<SnippetsArgs>();
+    auto group_ptr = std::make_shared<CLI::App*>(nullptr);
+    // Without a verb the group shows its own help, as the program does without a command.
+    CLI::App* group = cli.add_command("snippets", "Manage snippets: type a keyword, the app pastes the text", [group_ptr] {
+        out((*group_ptr)->help());
+        return 0;
+    });
+    *group_ptr = group;
+
+    auto verb = [&](const char* name, const char* help, SnippetsCommand command) {
+        return cli.add_command(*group, name, help, [args, command] { return run_snippets(command, *args); });
+    };
+    auto snippet_arg = [&](CLI::App* cmd) { cmd->add_option("SNIPPET", args->snippet, kSnippetHelp)->required(); };
+
+    add_json_flag(verb("list", "List every snippet", SnippetsCommand::List), args->json);
+    {
+        auto* cmd = verb("show", "Show one snippet, including its full text", SnippetsCommand::Show);
+        snippet_arg(cmd);
+        add_json_flag(cmd, args->json);
+    }
+    {
+        auto* cmd = verb("add", "Add a snippet (requires the Orvane app to be running)", SnippetsCommand::Add);
+        cmd->add_option("--name", args->name, "What to call it")->option_text("NAME")->required();
+        cmd->add_option("--keyword", args->keyword, "The trigger you type, e.g. \";sig\"")
+            ->option_text("KEYWORD")
+            ->required();
+        cmd->add_option("--content", args->content, "The text it expands to, or \"-\" to read it from stdin")
+            ->option_text("CONTENT")
+            ->required();
+    }
+    {
+        auto* cmd = verb("edit", "Change a snippet's name, keyword or text", SnippetsCommand::Edit);
+        snippet_arg(cmd);
+        cmd->add_option("--name", args->name, "New name")->option_text("NAME");
+        cmd->add_option("--keyword", args->keyword, "New keyword")->option_text("KEYWORD");
+        cmd->add_option("--content", args->content, "New text, or \"-\" to read it from stdin")->option_text("CONTENT");
+    }
+    {
+        auto* cmd = verb("delete", "Delete a snippet", SnippetsCommand::Delete);
+        snippet_arg(cmd);
+        cmd->add_flag("--force", args->force, "Skip the confirmation prompt");
+    }
+    snippet_arg(verb("enable", "Turn one snippet back on", SnippetsCommand::Enable));
+    snippet_arg(verb("disable", "Stop one snippet from expanding", SnippetsCommand::Disable));
+    verb("on", "Turn snippet expansion on everywhere", SnippetsCommand::On);
+    verb("off", "Turn snippet expansion off everywhere", SnippetsCommand::Off);
+    add_json_flag(verb("status", "Whether snippets expand, and how many you have", SnippetsCommand::Status), args->json);
+}
+
+}  // namespace orvane

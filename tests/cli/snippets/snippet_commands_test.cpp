@@ -1,0 +1,278 @@
+// What each snippets verb sends, how --content "-" reads standard input, and the refusals that
+// end a verb before anything is sent.
+#include "snippets/snippet_commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client.h"
+#include "output.h"
+#include "protocol.h"
+#include "snippets/read_content.h"
+#include "support/fake_app.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using orvane::testing::FakeApp;
+
+json sent(const RequestCommand& command) { return json(request_to_json(Request{7, command})); }
+
+// A pipe whose read end holds `bytes`, closed for writing.
+struct PipeIn {
+    int fd = -1;
+    explicit PipeIn(const std::string& bytes) {
+        int p[2];
+        if (::pipe(p) != 0) throw std::runtime_error("pipe");
+        if (::write(p[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("write");
+        ::close(p[1]);
+        fd = p[0];
+    }
+    ~PipeIn() { ::close(fd); }
+};
+
+TEST(SnippetRequests, EachVerbFillsItsFields) {
+    SnippetsArgs a;
+    a.snippet = " Sig ";
+    a.name = "Signature";
+    a.keyword = "sig";
+    a.content = "-text that starts with a dash";
+    struct Case {
+        SnippetsCommand command;
+        std::string cmd;
+        json params;
+    };
+    const std::vector<Case> cases = {
+        {SnippetsCommand::List, "snippets_list", json::object()},
+        {SnippetsCommand::Status, "snippets_list", json::object()},
+        {SnippetsCommand::Show, "snippets_show", {{"snippet", " Sig "}}},
+        {SnippetsCommand::Delete, "snippets_show", {{"snippet", " Sig "}}},
+        {SnippetsCommand::Add, "snippets_add",
+         {{"name", "Signature"}, {"keyword", "sig"}, {"content", "-text that starts with a dash"}}},
+        {SnippetsCommand::Edit, "snippets_edit",
+         {{"snippet", " Sig "}, {"name", "Signature"}, {"keyword", "sig"}, {"content", "-text that starts with a dash"}}},
+        {SnippetsCommand::Enable, "snippets_set_enabled", {{"snippet", " Sig "}, {"enabled", true}}},
+        {SnippetsCommand::Disable, "snippets_set_enabled", {{"snippet", " Sig "}, {"enabled", false}}},
+        {SnippetsCommand::On, "snippets_set_master_enabled", {{"enabled", true}}},
+        {SnippetsCommand::Off, "snippets_set_master_enabled", {{"enabled", false}}},
+    };
+    for (const auto& c : cases) {
+        auto r = snippets_request(c.command, a, -1);  // nothing may be read from stdin
+        ASSERT_TRUE(r) << c.cmd << ": " << r.error().message();
+        EXPECT_EQ(sent(*r).at("cmd"), c.cmd);
+        EXPECT_EQ(sent(*r).at("params"), c.params) << c.cmd;
+        EXPECT_EQ(r->deadline_secs(), 5u);
+    }
+}
+
+TEST(SnippetRequests, EditSendsOnlyWhatIsGiven) {
+    SnippetsArgs a;
+    a.snippet = ";sig";
+    auto none = snippets_request(SnippetsCommand::Edit, a, -1);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(), "Nothing to change. Pass --name, --keyword or --content.");
+
+    a.keyword = "";  // given, although empty: the app judges it
+    auto r = snippets_request(SnippetsCommand::Edit, a, -1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(dump_compact(request_to_json(Request{1, *r})),
+              R"({"id":1,"cmd":"snippets_edit","params":{"snippet":";sig","keyword":""}})");
+}
+
+TEST(SnippetContent, StdinIsTakenByteForByte) {
+    const std::string text = "  Best,\r\n\tAlex\n\nmore — ünïcode\n";
+    PipeIn in(text);
+    SnippetsArgs a;
+    a.name = "n";
+    a.keyword = "k";
+    a.content = "-";
+    auto r = snippets_request(SnippetsCommand::Add, a, in.fd);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(sent(*r).at("params").at("content"), text);
+
+    PipeIn edit_in("x\n");
+    a.snippet = "s";
+    auto e = snippets_request(SnippetsCommand::Edit, a, edit_in.fd);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(sent(*e).at("params").at("content"), "x\n");
+
+    PipeIn empty("");
+    auto blank = read_content("-", empty.fd);
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(*blank, "");  // the app decides about empty text
+}
+
+TEST(SnippetContent, BadStdinEndsBeforeSending) {
+    const std::string utf8 = "the text on stdin is not valid UTF-8. Pipe text, or pass it with --content \"...\".";
+    for (std::string bytes : {std::string("caf\xe9\n"), std::string("\xff"), std::string("ok\xc3"),
+                              std::string("\xed\xa0\x80")}) {
+        PipeIn in(bytes);
+        auto r = read_content("-", in.fd);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), utf8);
+    }
+    // A directory cannot be read as a stream: the system's reason is named.
+    int dir = ::open("/", O_RDONLY);
+    ASSERT_GE(dir, 0);
+    auto r = read_content("-", dir);
+    ::close(dir);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().message().starts_with("could not read the snippet text from stdin: ")) << r.error().message();
+    EXPECT_GT(r.error().message().size(), std::string("could not read the snippet text from stdin: ").size());
+}
+
+// ---- verbs against a scripted app ---------------------------------------------------------
+
+class SnippetVerbs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/orvane-sn-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        if (const char* old = std::getenv("ORVANE_DATA_DIR")) saved_ = old;
+        ::setenv("ORVANE_DATA_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_) ::setenv("ORVANE_DATA_DIR", saved_->c_str(), 1);
+        else ::unsetenv("ORVANE_DATA_DIR");
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    struct Run {
+        int status;
+        std::string out, err;
+    };
+    Run run(SnippetsCommand command, const SnippetsArgs& args) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int status = run_snippets(command, args);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        return {status, out, ::testing::internal::GetCapturedStderr()};
+    }
+    fs::path socket() const { return dir_ / "cli.sock"; }
+    fs::path dir_;
+    std::optional<std::string> saved_;
+};
+
+// Standard input from /dev/null for the test's duration: never a terminal, even when the tests
+// are run by hand.
+class NoTerminal {
+public:
+    NoTerminal() : saved_(::dup(0)) {
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::close(null);
+    }
+    ~NoTerminal() {
+        ::dup2(saved_, 0);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+TEST_F(SnippetVerbs, AppNotRunningIsReportedOnce) {
+    SnippetsArgs a;
+    a.json = true;
+    Run r = run(SnippetsCommand::List, a);
+    EXPECT_EQ(r.status, 1);
+    std::string message = ClientError{ClientError::NotRunning{}}.message();
+    EXPECT_EQ(r.err, "Error: " + message + "\n");
+    EXPECT_EQ(r.out, dump_compact(json{{"error", message}}) + "\n");
+}
+
+TEST_F(SnippetVerbs, AppRefusalsPassThroughUnchanged) {
+    FakeApp app(socket(), [](const json&) { return FakeApp::refuse("The keyword \";sig\" is already used by \"Sig\"."); });
+    SnippetsArgs a;
+    a.name = "n";
+    a.keyword = "sig";
+    a.content = "x";
+    Run r = run(SnippetsCommand::Add, a);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: The keyword \";sig\" is already used by \"Sig\".\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(SnippetVerbs, ShowJsonPrintsTheSnippetMemberOrNull) {
+    json reply = {{"snippet", {{"name", "A"}, {"content", "x"}}}, {"extra", 1}};
+    FakeApp app(socket(), [&](const json&) { return FakeApp::ok(reply); });
+    SnippetsArgs a;
+    a.snippet = "A";
+    a.json = true;
+    EXPECT_EQ(run(SnippetsCommand::Show, a).out, dump_pretty(reply["snippet"]) + "\n");
+    reply = {{"other", true}};
+    EXPECT_EQ(run(SnippetsCommand::Show, a).out, "null\n");
+    a.json = false;
+    reply = json::array();
+    Run odd = run(SnippetsCommand::Show, a);
+    EXPECT_EQ(odd.status, 0);
+    EXPECT_TRUE(odd.out.starts_with("(unnamed)\n")) << odd.out;
+}
+
+TEST_F(SnippetVerbs, OffPrintsWhatTheAppSays) {
+    FakeApp app(socket(), [](const json&) { return FakeApp::ok({{"snippets_enabled", true}}); });
+    Run r = run(SnippetsCommand::Off, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Snippets are on. Type a keyword anywhere and the app pastes the text.\n");
+    ASSERT_EQ(app.requests().size(), 1u);
+    EXPECT_EQ(app.requests()[0].at("params"), (json{{"enabled", false}}));
+}
+
+TEST_F(SnippetVerbs, ForcedDeleteShowsThenDeletesOnOneConnection) {
+    FakeApp app(socket(), [](const json& request) {
+        if (request.at("cmd") == "snippets_show") return FakeApp::ok({{"snippet", {{"name", "Sig"}, {"keyword", ";sig"}}}});
+        return FakeApp::ok({{"name", "Sig"}, {"deleted", "id-1"}});
+    });
+    SnippetsArgs a;
+    a.snippet = "sig";
+    a.force = true;
+    Run r = run(SnippetsCommand::Delete, a);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Deleted \"Sig\" (id: id-1)\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(app.connections(), 1);
+    auto requests = app.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].at("cmd"), "snippets_show");
+    EXPECT_EQ(requests[1].at("cmd"), "snippets_delete");
+    EXPECT_EQ(requests[1].at("params"), (json{{"snippet", "sig"}}));
+}
+
+TEST_F(SnippetVerbs, DeleteWithoutTerminalRefusesWithTheResolvedName) {
+    FakeApp app(socket(), [](const json&) { return FakeApp::ok({{"snippet", {{"name", "Signature"}, {"keyword", ";sig"}}}}); });
+    NoTerminal no_tty;
+    SnippetsArgs a;
+    a.snippet = "sig";
+    Run r = run(SnippetsCommand::Delete, a);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: deleting the snippet \"Signature\" needs confirmation, rerun with --force\n");
+    ASSERT_EQ(app.requests().size(), 1u);
+    EXPECT_EQ(app.requests()[0].at("cmd"), "snippets_show");
+}
+
+TEST_F(SnippetVerbs, AmbiguousDeleteFailsBeforeAnyPrompt) {
+    const std::string refusal = "several snippets match \"Greeting\", pick one by id:\n  a1  Greeting\n  b2  Greeting";
+    FakeApp app(socket(), [&](const json&) { return FakeApp::refuse(refusal); });
+    SnippetsArgs a;
+    a.snippet = "Greeting";
+    a.force = true;
+    Run r = run(SnippetsCommand::Delete, a);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: " + refusal + "\n");
+    EXPECT_EQ(app.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvane
