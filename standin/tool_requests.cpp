@@ -1,5 +1,7 @@
 #include "tool_requests.h"
 
+#include "decide_tool.h"
+
 #include <fmt/format.h>
 
 namespace orvane::standin {
@@ -86,7 +88,7 @@ constexpr Tool kServiceTools[] = {
 };
 
 // Every tool this app offers, family by family; a family's table lives beside its handlers.
-constexpr std::span<const Tool> kFamilies[] = {kServiceTools};
+constexpr std::span<const Tool> kFamilies[] = {kServiceTools, kDecideTools};
 
 Json schema_of(const Tool& t) {
     Json schema = Json::parse(t.input_schema, nullptr, /*allow_exceptions=*/false);

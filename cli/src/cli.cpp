@@ -27,6 +27,7 @@ CLI::App* Cli::add_command(CLI::App& parent, const std::string& name, const std:
 
 std::optional<int> Cli::parse(int argc, char** argv) {
     raw_args_.assign(argv, argv + argc);
+    raw_args_.assign(argv, argv + argc);
     if (argc <= 1) {
         std::cout << app_->help() << std::flush;
         return 0;
@@ -86,6 +87,7 @@ void build_command_tree(Cli& cli) {
     add_goal_command(cli);
     add_agent_docs_command(cli);
     add_mcp_command(cli);
+    add_decide_command(cli);
     add_decide_command(cli);
     add_skill_command(cli);
     add_help_command(cli);

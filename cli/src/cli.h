@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -34,10 +35,14 @@ public:
     // The exit status when parsing ends the program (help, version, usage error), else nothing.
     std::optional<int> parse(int argc, char** argv);
     const Command& command() const { return command_; }
+    // The process's arguments as typed, for commands whose meaning depends on the order of
+    // their flags (the parser keeps each repeatable flag's values, not how they interleave).
+    const std::vector<std::string>& raw_args() const { return raw_args_; }
 
 private:
     std::unique_ptr<CLI::App> app_;
     Command command_;
+    std::vector<std::string> raw_args_;
 };
 
 int run(const Command& command);
