@@ -1,4 +1,4 @@
-# zsh -f check.zsh FPATH_DIR "typed words" EXPECTED...: completes the words in an interactive zsh
+# zsh -f zsh_complete.zsh FPATH_DIR "typed words" EXPECTED...: completes the words in an interactive zsh
 # and waits (up to 30 s, compinit is slow on a loaded machine) until every expected word has been offered.
 zmodload zsh/zpty
 dir=$1 typed=$2; shift 2
