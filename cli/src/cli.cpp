@@ -88,7 +88,6 @@ void build_command_tree(Cli& cli) {
     add_agent_docs_command(cli);
     add_mcp_command(cli);
     add_decide_command(cli);
-    add_decide_command(cli);
     add_skill_command(cli);
     add_help_command(cli);
 }
