@@ -206,7 +206,7 @@ TEST_F(StandinServe, AnswersEveryLineOnOneConnectionWithItsId) {
     EXPECT_EQ(unknown["ok"], false);
     EXPECT_EQ(unknown["error"],
               "unknown variant `flows_list`, expected one of `handshake`, `create_routine`, `update_routine`, "
-              "`delete_routine`, `set_enabled`, `run_routine`, `list_tools`, `invoke_tool`");
+              "`delete_routine`, `set_enabled`, `run_routine`, `run_todo`, `list_tools`, `invoke_tool`");
 
     // Lines that are no request are refused under id 0, and the connection carries on. The
     // last one nests deep enough to run a recursive copy out of stack.
@@ -335,7 +335,8 @@ TEST_F(StandinServe, ListsItsToolsAndAnswersOnlyThoseItHas) {
     json listed = send_command(dir_, "list_tools", json::object());
     ASSERT_EQ(listed["ok"], true) << listed.dump();
     ASSERT_TRUE(listed["data"]["tools"].is_array());
-    EXPECT_EQ(listed["data"]["issues"], json::array());
+    EXPECT_EQ(listed["data"]["issues"],
+              json::parse(R"([{"label":"Team wiki","reason":"did not answer within 10 seconds"}])"));
     std::vector<std::string> names;
     for (const json& tool : listed["data"]["tools"]) {
         names.push_back(tool.value("name", "?"));

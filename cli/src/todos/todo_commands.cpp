@@ -1,4 +1,5 @@
-// orvane todos: listing, showing and printing a to-do's prompt, all from the database.
+// orvane todos: listing, showing and printing a to-do's prompt, all from the database; the
+// changes live in todo_changes.cpp.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "lookups.h"
 #include "ops.h"
 #include "output.h"
+#include "todos/todo_changes.h"
 
 namespace orvane {
 
@@ -85,8 +87,6 @@ OpsResult<void> cmd_todos_prompt(const std::string& query, bool json) {
     return {};
 }
 
-const char* const kTodoArgHelp = "To-do id, a unique id prefix, or a unique text substring";
-
 }  // namespace
 
 OpsResult<Todo> resolve_todo_handle(const std::string& query, bool want_completed) {
@@ -141,16 +141,30 @@ void add_todo_commands(Cli& cli) {
         show->add_option("TODO", *query, kTodoArgHelp)->required();
         add_json_flag(show, *json);
     }
+    add_todo_change_commands(cli, *todos, group_json);
     {
+        struct PromptFlags {
+            std::optional<std::string> set;
+            bool clear = false, generate = false, json = false;
+        };
         auto query = std::make_shared<std::string>();
-        auto json = std::make_shared<bool>(false);
+        auto f = std::make_shared<PromptFlags>();
         auto* prompt = cli.add_command(*todos, "prompt", "Print a to-do's attached prompt, or change it with a flag", [=] {
-            bool as_json = *json || *group_json;
+            bool as_json = f->json || *group_json;
+            if (f->set || f->clear || f->generate)
+                return report(as_json, cmd_todos_prompt_change(*query, f->set, f->clear, f->generate, as_json));
             return report(as_json, cmd_todos_prompt(*query, as_json));
         });
         prompt->add_option("TODO", *query, kTodoArgHelp)->required();
-        add_json_flag(prompt, *json);
+        prompt->add_option("--set", f->set, "Replace the prompt with this text (requires the Orvane app to be running)")
+            ->option_text("SET");
+        prompt->add_flag("--clear", f->clear, "Remove the attached prompt (requires the Orvane app to be running)");
+        prompt->add_flag("--generate", f->generate,
+                         "Draft a new prompt from the to-do and recent notes, and attach it (requires the Orvane app "
+                         "to be running)");
+        add_json_flag(prompt, f->json);
     }
+    add_todo_run_delete_commands(cli, *todos, group_json);
 }
 
 }  // namespace orvane

@@ -95,8 +95,6 @@ TEST(McpLoop, AnswersEachKindOfLine) {
          R"({"error":{"code":-32602,"message":"unknown tool: list_flows"},"id":6,"jsonrpc":"2.0"})"},
         {R"({"id":6,"method":"tools/call","params":{"name":"decide"}})",
          R"({"error":{"code":-32602,"message":"unknown tool: decide"},"id":6,"jsonrpc":"2.0"})"},
-        {R"({"id":6,"method":"tools/call","params":{"name":"add_todo"}})",
-         R"({"error":{"code":-32602,"message":"unknown tool: add_todo"},"id":6,"jsonrpc":"2.0"})"},
         // A handler's failure is a normal result; arguments that are not an object count as none.
         {R"({"id":7,"method":"tools/call","params":{"name":"get_routine","arguments":"x"}})",
          R"({"id":7,"jsonrpc":"2.0","result":{"content":[{"text":"missing required parameter \"name_or_id\"","type":"text"}],"isError":true}})"},
