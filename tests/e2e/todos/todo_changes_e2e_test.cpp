@@ -66,8 +66,8 @@ protected:
     }
 
     // Runs orvane with standard input on a terminal that receives `typed`; stdout and stderr
-    // are captured from files.
-    Result with_terminal(const std::vector<std::string>& args, const std::string& typed) {
+    // are captured from files, or stderr is the terminal too and `err` what the terminal showed.
+    Result with_terminal(const std::vector<std::string>& args, const std::string& typed, bool stderr_too = false) {
         int master = ::posix_openpt(O_RDWR | O_NOCTTY);
         EXPECT_GE(master, 0);
         EXPECT_EQ(::grantpt(master), 0);
@@ -83,7 +83,7 @@ protected:
             if (slave < 0 || o < 0 || e < 0) ::_exit(126);
             ::dup2(slave, 0);
             ::dup2(o, 1);
-            ::dup2(e, 2);
+            ::dup2(stderr_too ? slave : e, 2);
             ::setenv("ORVANE_DATA_DIR", dir_.path().c_str(), 1);
             std::vector<std::string> owned{ORVANE_BIN};
             owned.insert(owned.end(), args.begin(), args.end());
@@ -97,11 +97,17 @@ protected:
         EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
         int status = 0;
         ::waitpid(pid, &status, 0);
-        ::close(master);
         Result r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.out = read_all(out);
         r.err = read_all(err);
+        if (stderr_too) {
+            // What is still buffered once the program has gone; then the terminal reports an error.
+            r.err.clear();
+            char buf[4096];
+            for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(master);
         return r;
     }
 
@@ -223,6 +229,19 @@ TEST_F(TodoChangesE2e, RunMarksDoneWhenAsked) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("Error: \"Buy milk\" has no prompt attached yet.", 0), 0u) << r.err;
     EXPECT_EQ(json::parse(r.out).size(), 1u);
+}
+
+TEST_F(TodoChangesE2e, RunningNoticeOnlyOnATerminalAndNotWithJson) {
+    Result r = with_terminal({"todos", "run", "weekly report"}, "", true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Running \"Draft the weekly report\", this can take a little while..."), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.rfind("Worked on \"Draft the weekly report\".", 0), 0u) << r.out;
+
+    r = with_terminal({"todos", "run", "weekly report", "--json"}, "", true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Running"), std::string::npos) << r.err;
+    EXPECT_TRUE(json::parse(r.out).is_object());
 }
 
 TEST_F(TodoChangesE2e, DeleteForcedOrConfirmedOnATerminal) {
