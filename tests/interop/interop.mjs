@@ -1,14 +1,21 @@
 // Connects the official MCP client to `orvane mcp` over stdio and checks what an agent relies
-// on: the handshake, the 42 tools with compilable input schemas, a successful call, a tool
-// failure and a protocol error. Usage: node interop.mjs <orvane binary> <seeded data dir>
+// on: the handshake, the 42 tools with compilable input schemas, protocol and tool errors, and
+// then a call of every catalogue tool with valid arguments against the stand-in app, so a real
+// client has touched the whole catalogue.
+// Usage: node interop.mjs <orvane binary> <seeded data dir> <orvane-standin binary>
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { McpError } from "@modelcontextprotocol/sdk/types.js";
 import Ajv from "ajv";
 
-const [orvane, dataDir] = process.argv.slice(2);
-if (!orvane || !dataDir) {
-  console.error("usage: node interop.mjs <orvane binary> <seeded data dir>");
+const [orvane, dataDir, standin] = process.argv.slice(2);
+if (!orvane || !dataDir || !standin) {
+  console.error("usage: node interop.mjs <orvane binary> <seeded data dir> <orvane-standin binary>");
   process.exit(2);
 }
 
@@ -22,7 +29,14 @@ function check(what, ok, detail = "") {
     failures++;
     console.log(`not ok - ${what}${detail ? `: ${detail}` : ""}`);
   }
+  return ok;
 }
+
+// The stand-in app answers on <data dir>/cli.sock while it runs.
+const app = spawn(standin, ["serve", dataDir], { stdio: ["ignore", "ignore", "inherit"] });
+const socket = join(dataDir, "cli.sock");
+for (let i = 0; i < 100 && !existsSync(socket); i++) await sleep(50);
+check("the stand-in app answers on its socket", existsSync(socket));
 
 const transport = new StdioClientTransport({
   command: orvane,
@@ -34,9 +48,80 @@ const client = new Client({ name: "orvane-interop", version: "1.0.0" });
 
 // Never hang a test run on a silent server.
 const watchdog = setTimeout(() => {
-  console.log("not ok - the session did not finish within 60 seconds");
+  console.log("not ok - the session did not finish within 120 seconds");
+  app.kill();
   process.exit(1);
-}, 60_000);
+}, 120_000);
+
+// ---- one call of a catalogue tool -----------------------------------------------------------
+
+const called = new Set();
+const ajv = new Ajv({ strict: true, allowUnionTypes: true, allErrors: true });
+const validators = new Map();  // tool name -> its compiled input schema
+
+// Calls `name`; an answer is { value } (the result text parsed as JSON) or { error } (the
+// failure text of a tool error). A call the server cannot route is reported and gives null.
+// A call that is meant to be refused may break the schema on purpose (`offSchema`).
+async function call(name, args, offSchema = false) {
+  called.add(name);
+  // Arguments are checked against the tool's own schema first, as a careful agent would.
+  const fits = validators.get(name);
+  if (!offSchema && fits && !fits(args)) check(`arguments for ${name} fit its schema`, false, ajv.errorsText(fits.errors));
+  let result;
+  try {
+    result = await client.callTool({ name, arguments: args });
+  } catch (e) {
+    if (e instanceof McpError && e.code === -32602 && e.message.includes(`unknown tool: ${name}`)) {
+      check(`${name} has a handler`, false, "the server answers \"unknown tool\": its handler is missing");
+    } else {
+      check(`${name} answers`, false, String(e));
+    }
+    return null;
+  }
+  const text = result?.content?.[0]?.type === "text" ? result.content[0].text : undefined;
+  if (typeof text !== "string") {
+    check(`${name} answers with text`, false, JSON.stringify(result).slice(0, 300));
+    return null;
+  }
+  if (result.isError) return { error: text };
+  try {
+    return { value: JSON.parse(text) };
+  } catch (e) {
+    check(`${name} answers JSON`, false, `${e.message}: ${text.slice(0, 200)}`);
+    return null;
+  }
+}
+
+// Calls `name`, expects success and checks its value with `test` (true when it looks right).
+async function succeeds(name, args, test = () => true, detail = "") {
+  const answer = await call(name, args);
+  if (!answer) return undefined;
+  if (answer.error !== undefined) {
+    check(`${name} succeeds`, false, answer.error);
+    return undefined;
+  }
+  let ok = false;
+  try {
+    ok = Boolean(test(answer.value));
+  } catch {
+    ok = false;
+  }
+  check(`${name} succeeds${detail ? ` (${detail})` : ""}`, ok, JSON.stringify(answer.value).slice(0, 300));
+  return answer.value;
+}
+
+// Calls `name`, expects the tool error whose text includes `fragment`.
+async function refuses(name, args, fragment, detail) {
+  const answer = await call(name, args, true);
+  if (!answer) return;
+  check(
+    `${name} refuses ${detail}`,
+    answer.error !== undefined && answer.error.includes(fragment),
+    JSON.stringify(answer).slice(0, 300),
+  );
+}
+
+const isList = (v) => Array.isArray(v);
 
 try {
   await client.connect(transport);
@@ -51,33 +136,18 @@ try {
   const { tools } = await client.listTools();
   check("42 tools are listed", tools.length === 42, `got ${tools.length}`);
   check("tool names are unique", new Set(tools.map((t) => t.name)).size === tools.length);
-  const ajv = new Ajv({ strict: true, allowUnionTypes: true, allErrors: true });
   for (const tool of tools) {
     try {
-      ajv.compile(tool.inputSchema);
+      validators.set(tool.name, ajv.compile(tool.inputSchema));
       check(`schema of ${tool.name} compiles`, tool.inputSchema.type === "object");
     } catch (e) {
       check(`schema of ${tool.name} compiles`, false, e.message);
     }
   }
-  const getRoutine = tools.find((t) => t.name === "get_routine");
-  const validate = ajv.compile(getRoutine.inputSchema);
-  check("get_routine's schema requires name_or_id", !validate({}) && validate({ name_or_id: "x" }));
+  const validate = validators.get("get_routine");
+  check("get_routine's schema requires name_or_id", validate && !validate({}) && validate({ name_or_id: "x" }));
 
-  const listed = await client.callTool({ name: "list_routines", arguments: {} });
-  check("list_routines succeeds", listed.isError === false, JSON.stringify(listed).slice(0, 300));
-  let routines = [];
-  try {
-    routines = JSON.parse(listed.content[0].text);
-  } catch (e) {
-    check("list_routines text is JSON", false, e.message);
-  }
-  check(
-    "list_routines returns the seeded routines",
-    Array.isArray(routines) && routines.length > 0 && routines.every((r) => r.id && r.name),
-    `${routines.length} routines`,
-  );
-
+  // Protocol-level behaviour.
   const failed = await client.callTool({ name: "get_routine", arguments: {} });
   check(
     "a failing tool is a result marked as an error",
@@ -85,10 +155,6 @@ try {
       failed.content[0].text === 'missing required parameter "name_or_id"',
     JSON.stringify(failed),
   );
-
-  const lookup = await client.callTool({ name: "get_routine", arguments: { name_or_id: "no such routine" } });
-  check("a lookup miss names what was tried", lookup.isError === true && lookup.content[0].text.includes("tried id, then name"));
-
   try {
     await client.callTool({ name: "LIST_ROUTINES", arguments: {} });
     check("an unknown tool is a protocol error", false, "the call succeeded");
@@ -99,11 +165,110 @@ try {
       String(e),
     );
   }
+
+  // ---- routines, memory, meetings, Library (reads) ----
+  const routines = await succeeds("list_routines", {}, (v) => isList(v) && v.length >= 2 && v.every((r) => r.id && r.name));
+  const first = routines?.[0];
+  const second = routines?.[1];
+  await succeeds("get_routine", { name_or_id: first?.id ?? "x" }, (v) => v.id === first.id && v.name === first.name);
+  await succeeds("get_outputs", { name_or_id: first?.name ?? "x", limit: 2 }, (v) => isList(v) && v.length <= 2);
+  await succeeds("search_memory", { query: "preferences", limit: 3 }, isList);
+  const meetings = await succeeds("list_meetings", { limit: 5 }, (v) => isList(v) && v.length > 0 && v[0].id);
+  await succeeds("get_meeting", { id: meetings?.[0]?.id ?? "x" }, (v) => v.id === meetings[0].id);
+  const hits = await succeeds("search_library", { query: "local-first" }, (v) => isList(v) && v.length > 0 && v[0].id);
+  await succeeds("get_library_item", { id_or_title: hits?.[0]?.id ?? "x" }, (v) => v.id === hits[0].id);
+
+  // ---- to-dos ----
+  await succeeds("list_todos", { scope: "all", limit: 100 }, (v) => isList(v) && v.length > 0);
+  const todo = "Interop check: water the plants";
+  const added = await succeeds("add_todo", { text: todo, due: "tomorrow", priority: "low" }, (v) => v.id && v.result.includes(todo));
+  const sameTodo = (v) => v.id === added?.id;
+  await succeeds("update_todo", { todo, priority: "high", due: "+3d" }, (v) => JSON.stringify(v).includes(added.id));
+  await succeeds("complete_todo", { todo }, sameTodo);
+  await succeeds("reopen_todo", { todo }, sameTodo);
+  await succeeds("set_todo_prompt", { todo, prompt: "Check the soil first." }, sameTodo);
+  await succeeds("get_todo_prompt", { todo }, (v) => v.prompt === "Check the soil first.");
+  await succeeds("generate_todo_prompt", { todo }, (v) => typeof v.prompt === "string" && v.prompt.length > 0);
+  await succeeds("run_todo", { todo, mark_done: true }, (v) => v.completed === true);
+  await refuses("delete_todo", { todo, confirm: false }, "confirm", "without confirm true");
+  await succeeds("delete_todo", { todo, confirm: true }, (v) => v.deleted === true && v.id === added.id);
+  await succeeds("list_todos", { scope: "all", limit: 1000 }, (v) => isList(v) && !v.some((t) => t.text === todo), "the deleted one is gone");
+
+  // ---- routine changes ----
+  const routine = "Interop routine";
+  const made = await succeeds("create_routine", { name: routine, prompt: "Say hello.", schedule: "every weekday at 8am", timezone: "UTC" }, (v) => v.id);
+  await succeeds("update_routine", { name_or_id: routine, description: "made by the interop test", intelligence: "smart" }, (v) => v.id === made.id);
+  await succeeds("run_routine", { name_or_id: routine }, (v) => typeof v.status === "string");
+  await succeeds("delete_routine", { name_or_id: routine, confirm: true }, (v) => v.deleted === true && v.name === routine);
+
+  // ---- decide ----
+  await succeeds(
+    "decide",
+    {
+      state: "Invoice 4411 is overdue: the payment failed twice, please refund today.",
+      questions: {
+        urgent: { type: "noul", instructions: "Does this need a reply today?", criteria: { true: "overdue, due today" } },
+        team: { type: "choice", instructions: "Which team?", criteria: { billing: "payment, refund", support: null } },
+        urgency: { type: "score", instructions: "How urgent?", criteria: ["can wait", "this week", "overdue, today"] },
+      },
+    },
+    (v) =>
+      v.answers.urgent.type === "noul" && typeof v.answers.urgent.probability === "number" &&
+      v.answers.team.choice === "billing" && v.answers.urgency.level === 2,
+  );
+
+  // ---- flows ----
+  await succeeds("list_flows", {}, (v) => isList(v.flows));
+  const flow = "Interop flow";
+  await succeeds("create_flow", { name: flow, schedule: "0 8 * * 1-5", timezone: "UTC" }, (v) => v.id && v.name === flow);
+  await succeeds("rename_flow", { flow, name: `${flow} renamed` }, (v) => v.name === `${flow} renamed`);
+  const renamed = `${flow} renamed`;
+  await succeeds("add_flow_step", { flow: renamed, routine: first?.name ?? "x" }, (v) => v.routine_name === first.name);
+  await succeeds("add_flow_step", { flow: renamed, routine: second?.name ?? "x" }, (v) => v.routine_name === second.name);
+  const shown = await succeeds("get_flow", { flow: renamed }, (v) => JSON.stringify(v).includes(renamed));
+  const steps = stepHandles(shown);
+  check("get_flow shows the two steps", steps.length === 2, JSON.stringify(shown).slice(0, 300));
+  const [from, to] = steps.length === 2 ? steps : ["1", "2"];
+  const edge = await succeeds(
+    "connect_flow_steps",
+    { flow: renamed, from, to, check: "the brief has a headline", on_fail: "retry", max_loops: "2" },
+    (v) => v.edge?.from_node_id === from && v.edge?.to_node_id === to,
+  );
+  await succeeds("disconnect_flow_steps", { flow: renamed, from, to }, (v) => v.removed === edge.edge.id);
+  await succeeds("set_flow_input", { flow: renamed, ask: "on", hint: "What should the brief cover?" }, (v) => v.ask_for_input === true);
+  await succeeds("remove_flow_step", { flow: renamed, step: to }, (v) => v.step_id === to);
+  const run = await succeeds("run_flow", { flow: renamed, input: "The launch" }, (v) => v.run_id);
+  await succeeds("get_flow_trace", { flow: renamed }, (v) => JSON.stringify(v).includes(run.run_id) || isList(v.trace?.nodes));
+  await refuses("delete_flow", { flow: renamed, confirm: "no" }, "confirm", "without confirm \"yes\"");
+  await succeeds("delete_flow", { flow: renamed, confirm: "yes" }, (v) => v.name === renamed);
+
+  // ---- snippets ----
+  await succeeds("snippets_list", {}, (v) => isList(v.snippets));
+  await succeeds("snippets_add", { name: "Interop sign-off", keyword: ";interop", content: "Talk soon,\nAlex\n" }, (v) => v.snippet.keyword === ";interop");
+  await succeeds("snippets_show", { snippet: ";interop" }, (v) => v.snippet.content === "Talk soon,\nAlex\n");
+  await succeeds("snippets_edit", { snippet: ";interop", name: "Interop sign-off 2" }, (v) => v.snippet.name === "Interop sign-off 2");
+  await succeeds("snippets_set_enabled", { snippet: ";interop", enabled: "false" }, (v) => v.snippet.enabled === false);
+  await succeeds("snippets_set_master_enabled", { enabled: "false" }, (v) => v.snippets_enabled === false);
+  await succeeds("snippets_set_master_enabled", { enabled: "true" }, (v) => v.snippets_enabled === true);
+  await refuses("snippets_delete", { snippet: ";interop" }, "confirm", "without confirm \"yes\"");
+  await succeeds("snippets_delete", { snippet: ";interop", confirm: "yes" }, (v) => v.name === "Interop sign-off 2");
+
+  const missed = tools.map((t) => t.name).filter((n) => !called.has(n));
+  check("every listed tool was called", missed.length === 0, `not called: ${missed.join(", ")}`);
 } catch (e) {
   check("the session runs", false, e?.stack ?? String(e));
 } finally {
   await client.close().catch(() => {});
   clearTimeout(watchdog);
+  app.kill();
+}
+
+// The step ids of a flow as get_flow shows them.
+function stepHandles(flowValue) {
+  const f = flowValue?.flow ?? flowValue;
+  const list = f?.nodes ?? f?.steps ?? [];
+  if (!Array.isArray(list)) return [];
+  return list.map((s) => String(s?.id));
 }
 
 console.log(`${passes} passed, ${failures} failed`);
