@@ -61,6 +61,19 @@ std::optional<std::int64_t> int_field(const Json& obj, std::string_view key) {
     return std::nullopt;
 }
 
+// The whole number, or 0 when absent, not whole or out of the signed 64-bit range.
+template <class Json>
+std::int64_t int_or_zero(const Json& obj, std::string_view key) {
+    return int_field(obj, key).value_or(0);
+}
+
+// The text of `key`, or `fallback` when absent.
+template <class Json>
+std::string text_or(const Json& obj, std::string_view key, std::string_view fallback) {
+    auto v = str_field(obj, key);
+    return v ? std::move(*v) : std::string(fallback);
+}
+
 // Whole numbers of zero or more; negative values count as absent.
 template <class Json>
 std::optional<std::uint64_t> uint_field(const Json& obj, std::string_view key) {

@@ -1,0 +1,312 @@
+// list, show, create, delete, rename, add-step, remove-step, connect, disconnect, set-input, run
+// and trace: each sends one request to the running app and prints its answer.
+#include "flows/flow_commands.h"
+
+#include <memory>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "answer_fields.h"
+#include "client.h"
+#include "commands.h"
+#include "flows/flow_printers.h"
+#include "output.h"
+#include "protocol.h"
+#include "schedule.h"
+#include "services/invoke_tool.h"
+
+namespace orvane {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::uint64_t kFlowDeadlineSecs = 5;
+constexpr std::uint64_t kFlowRunDeadlineSecs = 600;
+
+const char* kFlowHelp = "Flow name or id";
+
+struct FlowOptions {
+    std::string flow, name, routine, step, from, to;
+    std::optional<std::string> schedule, timezone, check, on_fail, ask, hint, input, run;
+    std::optional<std::uint32_t> max_loops;
+    bool force = false;
+    bool json = false;
+};
+
+// Sends with the flows' own deadline, so every verb but run waits the same 5 seconds.
+ActionResult<json> send(const RequestCommand& command) { return send_to_app(command, kFlowDeadlineSecs); }
+
+std::string q(const json& answer, std::string_view key) { return text_or(answer, key, "?"); }
+
+// The member `key` for --json, null when absent.
+json member_or_null(const json& answer, std::string_view key) {
+    const json* v = find_field(answer, key);
+    return v ? *v : json(nullptr);
+}
+
+template <class F>
+ActionResult<void> send_and_print(const RequestCommand& command, bool as_json, F print_text) {
+    auto data = send(command);
+    if (!data) return std::unexpected(data.error());
+    if (as_json) print_json(*data);
+    else print_text(*data);
+    return {};
+}
+
+ActionResult<void> cmd_list(const FlowOptions& o) {
+    auto data = send(RequestCommand::flows_list());
+    if (!data) return std::unexpected(data.error());
+    if (o.json) print_json(member_or_null(*data, "flows"));
+    else print_flows_table(member_or_null(*data, "flows"));
+    return {};
+}
+
+ActionResult<void> cmd_show(const FlowOptions& o) {
+    return send_and_print(RequestCommand::flows_show({o.flow}), o.json, [](const json& d) { print_flow_details(d); });
+}
+
+ActionResult<void> cmd_create(const FlowOptions& o) {
+    auto cron = new_flow_schedule(o.schedule);
+    if (!cron) return std::unexpected(cron.error());
+    FlowsCreateParams p;
+    p.name = o.name;
+    p.schedule = *cron;
+    p.timezone = o.timezone ? o.timezone : system_timezone();
+    const bool scheduled = p.schedule.has_value();
+    return send_and_print(RequestCommand::flows_create(std::move(p)), o.json, [&](const json& d) {
+        std::string name = q(d, "name");
+        std::string text = fmt::format("Created \"{}\" (id: {})\n", name, q(d, "id"));
+        if (scheduled) text += fmt::format("Scheduled: {}\n", cron_to_human(str_field(d, "cron_expr").value_or("")));
+        else text += "It runs only when you run it — give it a schedule with --schedule.\n";
+        text += fmt::format("Add its first step with: orvane flows add-step \"{}\" \"<routine>\"\n", name);
+        out(text);
+    });
+}
+
+ActionResult<void> cmd_delete(const FlowOptions& o) {
+    if (!o.force) {
+        auto answer = confirm(
+            fmt::format("Delete the flow \"{}\"? The routines it runs are kept. [y/N] ", o.flow),
+            fmt::format("deleting the flow \"{}\" needs confirmation — rerun with --force", o.flow));
+        if (!answer) return std::unexpected(answer.error());
+        if (*answer == Answer::No) {
+            out("Cancelled — nothing was deleted.\n");
+            return {};
+        }
+    }
+    return send_and_print(RequestCommand::flows_delete({o.flow}), o.json, [](const json& d) {
+        out(fmt::format("Deleted \"{}\" (id: {})\n", q(d, "name"), q(d, "deleted")));
+    });
+}
+
+ActionResult<void> cmd_rename(const FlowOptions& o) {
+    return send_and_print(RequestCommand::flows_rename({o.flow, o.name}), o.json, [](const json& d) {
+        out(fmt::format("Renamed to \"{}\" (id: {})\n", q(d, "name"), q(d, "id")));
+    });
+}
+
+ActionResult<void> cmd_add_step(const FlowOptions& o) {
+    return send_and_print(RequestCommand::flows_add_step({o.flow, o.routine}), o.json, [](const json& d) {
+        const json* node = object_field(d, "node");
+        out(fmt::format("Added \"{}\" to \"{}\" (step id: {})\n", q(d, "routine_name"), q(d, "flow_name"),
+                        node ? q(*node, "id") : "?"));
+    });
+}
+
+ActionResult<void> cmd_remove_step(const FlowOptions& o) {
+    return send_and_print(RequestCommand::flows_remove_step({o.flow, o.step}), o.json, [](const json& d) {
+        out(fmt::format("Removed \"{}\" from \"{}\"\n", q(d, "step_name"), q(d, "flow_name")));
+    });
+}
+
+ActionResult<void> cmd_connect(const FlowOptions& o) {
+    // The "needs" remarks of --on-fail and --max-loops are advice: the app judges the mix.
+    FlowsConnectParams p{o.flow, o.from, o.to, o.check, o.on_fail, o.max_loops};
+    return send_and_print(RequestCommand::flows_connect(std::move(p)), o.json, [&](const json& d) {
+        std::string text = fmt::format("Connected \"{}\" → \"{}\" in \"{}\"\n", o.from, o.to, q(d, "flow_name"));
+        if (const json* edge = object_field(d, "edge"))
+            if (auto check = str_field(*edge, "condition_text")) text += fmt::format("  check: {}\n", *check);
+        out(text);
+    });
+}
+
+ActionResult<void> cmd_disconnect(const FlowOptions& o) {
+    return send_and_print(RequestCommand::flows_disconnect({o.flow, o.from, o.to}), o.json, [&](const json& d) {
+        out(fmt::format("Disconnected \"{}\" → \"{}\" in \"{}\"\n", o.from, o.to, q(d, "flow_name")));
+    });
+}
+
+ActionResult<void> cmd_set_input(const FlowOptions& o) {
+    const bool ask = o.ask == std::optional<std::string>("on");
+    return send_and_print(RequestCommand::flows_set_input({o.flow, ask, o.hint}), o.json, [&](const json& d) {
+        std::string name = q(d, "name");
+        if (!ask) out(fmt::format("\"{}\" no longer asks before it runs.\n", name));
+        else if (auto hint = str_field(d, "input_hint"))
+            out(fmt::format("\"{}\" now asks before it runs: \"{}\"\n", name, *hint));
+        else out(fmt::format("\"{}\" now asks what to work on before it runs.\n", name));
+    });
+}
+
+ActionResult<void> cmd_run(const FlowOptions& o) {
+    // Connected first, so the notice only appears when the app is there to start the run.
+    auto client = Client::connect();
+    if (!client) return std::unexpected(client.error());
+    if (!o.json) err(fmt::format("Starting \"{}\"...\n", o.flow));
+    auto data = client->call_with_timeout(RequestCommand::flows_run({o.flow, o.input}), kFlowRunDeadlineSecs);
+    if (!data) return std::unexpected(data.error());
+    if (o.json) {
+        print_json(*data);
+        return {};
+    }
+    std::string name = text_or(*data, "flow_name", o.flow);
+    out(fmt::format("Started \"{}\" (run: {})\nFollow it with: orvane flows trace \"{}\"\n", name, q(*data, "run_id"),
+                    name));
+    return {};
+}
+
+ActionResult<void> cmd_trace(const FlowOptions& o) {
+    auto data = send(RequestCommand::flows_trace({o.flow, o.run}));
+    if (!data) return std::unexpected(data.error());
+    if (o.json) print_json(member_or_null(*data, "trace"));
+    else {
+        const json* trace = find_field(*data, "trace");
+        print_flow_trace(trace ? *trace : json::object());
+    }
+    return {};
+}
+
+using Handler = ActionResult<void> (*)(const FlowOptions&);
+
+// One subcommand with its own options record and --json.
+CLI::App* verb(Cli& cli, CLI::App* group, const std::string& name, const std::string& help, Handler handler,
+               const std::shared_ptr<FlowOptions>& o) {
+    auto* cmd = cli.add_command(*group, name, help, [o, handler] { return report(o->json, handler(*o)); });
+    return cmd;
+}
+
+void add_flow_arg(CLI::App* cmd, FlowOptions& o) { cmd->add_option("FLOW", o.flow, kFlowHelp)->required(); }
+
+void add_ends(CLI::App* cmd, FlowOptions& o) {
+    cmd->add_option("FROM", o.from, "Step the connection leads from")->required();
+    cmd->add_option("TO", o.to, "Step the connection leads to")->required();
+}
+
+}  // namespace
+
+ActionResult<std::optional<std::string>> new_flow_schedule(const std::optional<std::string>& typed) {
+    if (!typed) return std::nullopt;
+    std::string text(trim_whitespace(*typed));
+    if (text.empty()) return std::nullopt;
+    if (validate_cron(text)) return text;
+    auto cron = natural_to_cron(text);
+    if (!cron) return std::unexpected(ActionError(cron.error()));
+    return std::optional<std::string>(std::move(*cron));
+}
+
+void add_flows_commands(Cli& cli) {
+    // Alone, the group prints its help, as the program does without arguments.
+    auto help = std::make_shared<CLI::App*>(nullptr);
+    auto* group = cli.add_command("flows", "Build and run flows: routines chained into one graph", [help] {
+        out((*help)->help());
+        return 0;
+    });
+    *help = group;
+
+    auto made = [&](const std::string& name, const std::string& help, Handler handler) {
+        auto o = std::make_shared<FlowOptions>();
+        auto* cmd = verb(cli, group, name, help, handler, o);
+        return std::pair{cmd, o};
+    };
+    std::vector<std::pair<CLI::App*, std::shared_ptr<FlowOptions>>> verbs;
+    {
+        auto [cmd, o] = made("list", "List every flow", cmd_list);
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("show", "Show a flow: its steps, connections, input question and last run", cmd_show);
+        add_flow_arg(cmd, *o);
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("create", "Create a flow (requires the Orvane app to be running)", cmd_create);
+        cmd->add_option("--name", o->name, "Name for the new flow")->option_text("NAME")->required();
+        cmd->add_option("--schedule", o->schedule,
+                        "When it runs, in plain words (\"every weekday at 8am\") or as cron (\"0 8 * * 1-5\"). "
+                        "Without one the flow only runs when you run it")
+            ->option_text("SCHEDULE");
+        cmd->add_option("--timezone", o->timezone, "IANA timezone for the schedule (defaults to this Mac's)")
+            ->option_text("TIMEZONE");
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("delete", "Delete a flow (the routines it runs are left alone)", cmd_delete);
+        add_flow_arg(cmd, *o);
+        cmd->add_flag("--force", o->force, "Skip the confirmation prompt");
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("rename", "Rename a flow", cmd_rename);
+        add_flow_arg(cmd, *o);
+        cmd->add_option("NAME", o->name, "The new name")->required();
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("add-step", "Add a routine to a flow as a step", cmd_add_step);
+        add_flow_arg(cmd, *o);
+        cmd->add_option("ROUTINE", o->routine, "Routine name or id")->required();
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("remove-step", "Remove a step from a flow", cmd_remove_step);
+        add_flow_arg(cmd, *o);
+        cmd->add_option("STEP", o->step, "Step name (the routine it runs) or step id")->required();
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("connect", "Connect one step to another", cmd_connect);
+        add_flow_arg(cmd, *o);
+        add_ends(cmd, *o);
+        cmd->add_option("--check", o->check, "Plain-language condition the connection is gated on")
+            ->option_text("CHECK");
+        cmd->add_option("--on-fail", o->on_fail, "What happens when the check says no (needs --check)")
+            ->option_text("ON_FAIL")
+            ->check(CLI::IsMember({"halt", "retry"}));
+        cmd->add_option("--max-loops", o->max_loops,
+                        "How many times a retry may send the earlier step back (needs --on-fail retry)")
+            ->option_text("MAX_LOOPS");
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("disconnect", "Remove the connection between two steps", cmd_disconnect);
+        add_flow_arg(cmd, *o);
+        add_ends(cmd, *o);
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("set-input", "Ask (or stop asking) for a sentence before the flow runs", cmd_set_input);
+        add_flow_arg(cmd, *o);
+        cmd->add_option("--ask", o->ask, "Whether pressing Run asks for input first")
+            ->option_text("ASK")
+            ->required()
+            ->check(CLI::IsMember({"on", "off"}));
+        cmd->add_option("--hint", o->hint, "The example shown in that box")->option_text("HINT");
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("run", "Start a flow now", cmd_run);
+        add_flow_arg(cmd, *o);
+        cmd->add_option("--input", o->input, "What this run should work on")->option_text("INPUT");
+        verbs.push_back({cmd, o});
+    }
+    {
+        auto [cmd, o] = made("trace", "Show what happened in a run, step by step", cmd_trace);
+        add_flow_arg(cmd, *o);
+        cmd->add_option("--run", o->run, "Run id (defaults to the most recent run)")->option_text("RUN");
+        verbs.push_back({cmd, o});
+    }
+    for (auto& [cmd, o] : verbs) add_json_flag(cmd, o->json);
+}
+
+}  // namespace orvane
