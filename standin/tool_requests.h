@@ -18,7 +18,7 @@ struct Tool {
     Answer (*answer)(const std::filesystem::path& db_file, const Json& args);
 };
 
-// {"tools": [{"name", "description", "input_schema"}, ...], "issues": []}
+// {"tools": [{"name", "description", "input_schema"}, ...], "issues": [{"label", "reason"}]}
 Answer list_tools(const Params& params);
 // The tool's answer object: "result" (the text to print), what it found, and "arguments"
 // echoing what was sent, so a test can see what the command line built.

@@ -27,7 +27,6 @@ CLI::App* Cli::add_command(CLI::App& parent, const std::string& name, const std:
 
 std::optional<int> Cli::parse(int argc, char** argv) {
     raw_args_.assign(argv, argv + argc);
-    raw_args_.assign(argv, argv + argc);
     if (argc <= 1) {
         std::cout << app_->help() << std::flush;
         return 0;

@@ -38,8 +38,6 @@ void add_goal_command(Cli& cli);
 void add_mcp_command(Cli& cli);
 // decide: typed questions about a text, answered by the app's decide tool.
 void add_decide_command(Cli& cli);
-// decide: typed questions about a text, answered by the app's decide tool.
-void add_decide_command(Cli& cli);
 // agent-docs: the setup text for AI coding agents.
 void add_agent_docs_command(Cli& cli);
 // skill: print or install the skill document.

@@ -1,10 +1,8 @@
 #include "services/invoke_tool.h"
 
-#include <algorithm>
-#include <array>
-
 #include <fmt/format.h>
 
+#include "answer_fields.h"
 #include "client.h"
 #include "output.h"
 
@@ -24,22 +22,27 @@ std::optional<std::string> unknown_tool_sentence(std::string_view tool) {
                "try again. (If you are signed in, the Orvane app is older than this command: Orvane, Check for "
                "Updates.)";
     }
-    struct Service {
-        const char* label;
-        std::array<std::string_view, 5> tools;
+    // Tools that come with a connected service, and the service's name.
+    struct ServiceTool {
+        std::string_view tool;
+        std::string_view service;
     };
-    static const std::array<Service, 3> kServices{{
-        {"Gmail",
-         {"get_gmail_messages", "send_gmail_message", "trash_gmail_message", "archive_gmail_message",
-          "download_gmail_attachment"}},
-        {"Slack", {"get_slack_messages", "post_slack_message", {}, {}, {}}},
-        {"Google Calendar",
-         {"get_calendar_events", "create_calendar_event", "update_calendar_event", "delete_calendar_event", {}}},
-    }};
-    for (const auto& s : kServices) {
-        if (!tool.empty() && std::find(s.tools.begin(), s.tools.end(), tool) != s.tools.end()) {
-            return fmt::format("{} is not connected — connect it in the Orvane app (Settings → Connectors)", s.label);
-        }
+    static constexpr ServiceTool kServiceTools[] = {
+        {"get_gmail_messages", "Gmail"},
+        {"send_gmail_message", "Gmail"},
+        {"trash_gmail_message", "Gmail"},
+        {"archive_gmail_message", "Gmail"},
+        {"download_gmail_attachment", "Gmail"},
+        {"get_slack_messages", "Slack"},
+        {"post_slack_message", "Slack"},
+        {"get_calendar_events", "Google Calendar"},
+        {"create_calendar_event", "Google Calendar"},
+        {"update_calendar_event", "Google Calendar"},
+        {"delete_calendar_event", "Google Calendar"},
+    };
+    for (const auto& s : kServiceTools) {
+        if (s.tool == tool)
+            return fmt::format("{} is not connected — connect it in the Orvane app (Settings → Connectors)", s.service);
     }
     return std::nullopt;
 }
@@ -63,12 +66,7 @@ ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json
     return invoke_tool(name, std::move(arguments), kToolDeadlineSecs);
 }
 
-std::string tool_result_text(const nlohmann::json& answer) {
-    if (!answer.is_object()) return {};
-    auto it = answer.find("result");
-    if (it == answer.end() || !it->is_string()) return {};
-    return it->get<std::string>();
-}
+std::string tool_result_text(const nlohmann::json& answer) { return str_field(answer, "result").value_or(""); }
 
 ActionResult<void> invoke_tool_and_print(const std::string& name, nlohmann::json arguments, bool json) {
     auto answer = invoke_tool(name, std::move(arguments));

@@ -30,7 +30,7 @@ ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json
 ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments,
                                          std::uint64_t deadline_secs);
 
-// The answer's `result` text, or the empty string when absent or not a string.
+// The answer's `result` text, trimmed; the empty string when absent, blank or not a string.
 std::string tool_result_text(const nlohmann::json& answer);
 
 // invoke_tool, then print: the whole answer with --json, else its `result` and a newline.
