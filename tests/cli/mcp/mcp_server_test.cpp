@@ -90,11 +90,9 @@ TEST(McpLoop, AnswersEachKindOfLine) {
          R"({"error":{"code":-32602,"message":"unknown tool: LIST_ROUTINES"},"id":6,"jsonrpc":"2.0"})"},
         {R"({"id":6,"method":"tools/call","params":{"name":"list_routines "}})",
          R"({"error":{"code":-32602,"message":"unknown tool: list_routines "},"id":6,"jsonrpc":"2.0"})"},
-        // Catalogue tools whose handlers this program does not carry are unknown too.
-        {R"({"id":6,"method":"tools/call","params":{"name":"list_flows"}})",
-         R"({"error":{"code":-32602,"message":"unknown tool: list_flows"},"id":6,"jsonrpc":"2.0"})"},
+        // Every catalogue tool has a handler, the last one listed included.
         {R"({"id":6,"method":"tools/call","params":{"name":"decide"}})",
-         R"({"error":{"code":-32602,"message":"unknown tool: decide"},"id":6,"jsonrpc":"2.0"})"},
+         R"({"id":6,"jsonrpc":"2.0","result":{"content":[{"text":"\"state\" is missing. Give the text or data to decide about.","type":"text"}],"isError":true}})"},
         // A handler's failure is a normal result; arguments that are not an object count as none.
         {R"({"id":7,"method":"tools/call","params":{"name":"get_routine","arguments":"x"}})",
          R"({"id":7,"jsonrpc":"2.0","result":{"content":[{"text":"missing required parameter \"name_or_id\"","type":"text"}],"isError":true}})"},
@@ -189,15 +187,13 @@ TEST(McpLoop, ToolsListIsTheWholeCatalogueWithoutPaging) {
 }
 
 TEST(McpLoop, HandlersExistOnlyUnderCatalogueNames) {
-    const std::set<std::string> built = {
-        "list_routines", "get_routine",    "get_outputs",      "search_memory",  "list_meetings",
-        "get_meeting",   "search_library", "get_library_item", "list_todos",     "get_todo_prompt",
-        "create_routine", "update_routine", "delete_routine",  "run_routine",
-    };
-    std::set<std::string> found;
-    for (auto name : tool_names())
+    std::set<std::string> listed, found;
+    for (auto name : tool_names()) {
+        listed.emplace(name);
         if (find_handler(name)) found.emplace(name);
-    EXPECT_EQ(found, built);
+    }
+    EXPECT_EQ(listed.size(), 42u);
+    EXPECT_EQ(found, listed);
     EXPECT_EQ(find_handler("List_routines"), nullptr);
     EXPECT_EQ(find_handler(""), nullptr);
 }
