@@ -8,7 +8,6 @@
 #include "answer_fields.h"
 #include "mcp/decide_tool.h"
 #include "mcp/flow_tools.h"
-#include "mcp/decide_tool.h"
 #include "mcp/knowledge_tools.h"
 #include "mcp/routine_tools.h"
 #include "mcp/server.h"
@@ -53,7 +52,6 @@ constexpr std::array kDispatch{
     Entry{"update_routine", tool_update_routine},
     Entry{"delete_routine", tool_delete_routine},
     Entry{"run_routine", tool_run_routine},
-    Entry{"decide", tool_decide},
     Entry{"decide", tool_decide},
     Entry{"list_flows", tool_list_flows},
     Entry{"get_flow", tool_get_flow},
