@@ -1,0 +1,121 @@
+// claude sessions|terminal|browser and goal.
+#include "claude/claude_commands.h"
+
+#include <memory>
+
+#include "answer_fields.h"
+#include "claude/claude_printers.h"
+#include "commands.h"
+#include "output.h"
+#include "protocol.h"
+#include "services/invoke_tool.h"
+
+namespace orvane {
+
+std::expected<void, SessionsError> cmd_claude_sessions(bool json) {
+    auto sessions = list_sessions();
+    if (!sessions) return std::unexpected(sessions.error());
+    if (json) print_json_list(*sessions);
+    else out(sessions_text(*sessions));
+    return {};
+}
+
+ActionResult<void> cmd_claude_terminal(const std::optional<std::string>& dir, const std::optional<std::string>& prompt,
+                                       bool tab) {
+    auto answer = send_to_app(RequestCommand::run_claude_terminal({dir, prompt, tab}));
+    if (!answer) return std::unexpected(answer.error());
+    out(terminal_sent_line(*answer));
+    return {};
+}
+
+ActionResult<void> cmd_claude_browser(const std::string& prompt, const std::optional<std::string>& url,
+                                      bool open_panel) {
+    if (trim_whitespace(prompt).empty()) return std::unexpected(ActionError::message("There is nothing to send."));
+    // Sent as typed: leading blanks may matter to whatever reads the prompt.
+    auto answer = send_to_app(RequestCommand::run_claude_browser({prompt, url, open_panel}));
+    if (!answer) return std::unexpected(answer.error());
+    out(browser_sent_line(*answer));
+    return {};
+}
+
+ActionResult<void> cmd_goal(const std::vector<std::string>& words, const std::optional<std::string>& dir, bool tab) {
+    std::string joined;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += words[i];
+    }
+    std::string goal(trim_whitespace(joined));
+    if (goal.empty()) return std::unexpected(ActionError::message("There is no goal to work on."));
+    auto answer = send_to_app(RequestCommand::run_claude_goal({goal, dir, tab}));
+    if (!answer) return std::unexpected(answer.error());
+    out(terminal_sent_line(*answer));
+    return {};
+}
+
+namespace {
+
+void add_dir_and_tab(CLI::App* cmd, std::optional<std::string>& dir, bool& tab) {
+    cmd->add_option("--dir", dir, "Folder to start in (defaults to the one set in Settings)")->option_text("DIR");
+    cmd->add_flag("--tab", tab, "Open a tab instead of a new window, where the terminal supports it");
+}
+
+}  // namespace
+
+void add_claude_commands(Cli& cli) {
+    // Alone, the group prints its help, as the program does without arguments.
+    auto self = std::make_shared<CLI::App*>(nullptr);
+    auto* group = cli.add_command("claude", "Start Claude Code in a terminal or the browser, and see what is running",
+                                  [self] {
+                                      out((*self)->help());
+                                      return 0;
+                                  });
+    *self = group;
+    {
+        struct Options {
+            std::optional<std::string> prompt, dir;
+            bool tab = false;
+        };
+        auto o = std::make_shared<Options>();
+        auto* cmd = cli.add_command(*group, "terminal", "Open a Claude Code session in your terminal",
+                                    [o] { return report(false, cmd_claude_terminal(o->dir, o->prompt, o->tab)); });
+        cmd->add_option("PROMPT", o->prompt, "Prompt to start the session with");
+        add_dir_and_tab(cmd, o->dir, o->tab);
+    }
+    {
+        struct Options {
+            std::string prompt;
+            std::optional<std::string> url;
+            bool open_panel = false;
+        };
+        auto o = std::make_shared<Options>();
+        auto* cmd = cli.add_command(*group, "browser", "Send a prompt to Claude in the browser",
+                                    [o] { return report(false, cmd_claude_browser(o->prompt, o->url, o->open_panel)); });
+        cmd->add_option("PROMPT", o->prompt, "Prompt to send")->required();
+        cmd->add_option("--url", o->url, "Page to open first")->option_text("URL");
+        cmd->add_flag("--open-panel", o->open_panel,
+                      "Open the Claude side panel first, in browsers where it is a blind toggle with no readable "
+                      "state. Ignored for Dia, which reports whether its Claude session view is open and is opened "
+                      "for you");
+    }
+    {
+        auto json = std::make_shared<bool>(false);
+        auto* cmd = cli.add_command(*group, "sessions", "List the Claude Code sessions running on this Mac",
+                                    [json] { return report(*json, cmd_claude_sessions(*json)); });
+        add_json_flag(cmd, *json);
+    }
+}
+
+void add_goal_command(Cli& cli) {
+    struct Options {
+        std::vector<std::string> words;
+        std::optional<std::string> dir;
+        bool tab = false;
+    };
+    auto o = std::make_shared<Options>();
+    auto* cmd = cli.add_command("goal", "Open a Claude Code session that keeps working until a goal is done",
+                                [o] { return report(false, cmd_goal(o->words, o->dir, o->tab)); });
+    cmd->add_option("GOAL", o->words, "The goal, in plain words (quotes optional)");
+    add_dir_and_tab(cmd, o->dir, o->tab);
+}
+
+}  // namespace orvane

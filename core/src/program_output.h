@@ -1,0 +1,22 @@
+#pragma once
+// Running another program (found on PATH, started without a shell) and collecting what it
+// writes on standard output. Its standard input and standard error are /dev/null.
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+struct ProgramOutput {
+    std::string out;  // standard output, every byte, undecoded
+    // How the program ended: "0" for success, the exit status otherwise ("1"), or
+    // "signal 9" when a signal ended it.
+    bool success = false;
+    std::string status;
+};
+
+// Runs `argv` (argv[0] is looked up on PATH), reads its output to the end and waits for it,
+// so no zombie is left behind. Fails with the system's error text when it cannot be started.
+std::expected<ProgramOutput, std::string> run_program(const std::vector<std::string>& argv);
+
+}  // namespace orvane

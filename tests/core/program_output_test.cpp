@@ -1,0 +1,144 @@
+// Running real programs: output read whole, exit statuses and signals told apart, programs
+// that cannot start reported, and no child left unreaped. Then ps and lsof themselves.
+#include "program_output.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "claude_sessions.h"
+
+using namespace orvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+// No child of this process is left to reap.
+bool no_children_left() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+TEST(RunProgram, ReadsAllOutputAndTheExitStatus) {
+    // Far more than a pipe holds: the reader must keep draining while the program writes.
+    auto big = run_program({"head", "-c", "1000000", "/dev/zero"});
+    ASSERT_TRUE(big) << big.error();
+    EXPECT_TRUE(big->success);
+    EXPECT_EQ(big->status, "0");
+    EXPECT_EQ(big->out.size(), 1000000u);
+
+    // Arguments reach the program as they are: no shell between.
+    auto echoed = run_program({"printf", "%s|", "a b", "$HOME", "*", "; exit 3"});
+    ASSERT_TRUE(echoed) << echoed.error();
+    EXPECT_EQ(echoed->out, "a b|$HOME|*|; exit 3|");
+
+    auto failed = run_program({"sh", "-c", "echo partial; echo noise >&2; exit 3"});
+    ASSERT_TRUE(failed) << failed.error();
+    EXPECT_FALSE(failed->success);
+    EXPECT_EQ(failed->status, "3");
+    EXPECT_EQ(failed->out, "partial\n");  // standard error is not mixed in
+
+    auto killed = run_program({"sh", "-c", "kill -9 $$"});
+    ASSERT_TRUE(killed) << killed.error();
+    EXPECT_FALSE(killed->success);
+    EXPECT_EQ(killed->status, "signal 9");
+
+    EXPECT_TRUE(no_children_left());
+}
+
+TEST(RunProgram, ProgramsThatCannotStart) {
+    auto missing = run_program({"orvane-no-such-program-here"});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_FALSE(run_program({}));
+    EXPECT_FALSE(run_program({""}));
+    EXPECT_TRUE(no_children_left());
+}
+
+TEST(RunProgram, StandardInputIsEmpty) {
+    // A program that reads its input must not hang on the test's terminal.
+    auto cat = run_program({"cat"});
+    ASSERT_TRUE(cat) << cat.error();
+    EXPECT_EQ(cat->out, "");
+}
+
+// ps and lsof as they are on this machine.
+TEST(RunPs, ListsThisProcess) {
+    auto ps = run_ps();
+    ASSERT_TRUE(ps) << ps.error().message();
+    bool found = false;
+    std::string_view text = *ps;
+    while (!text.empty() && !found) {
+        auto nl = text.find('\n');
+        auto row = parse_ps_row(text.substr(0, nl));
+        found = row && row->pid == ::getpid() && row->args.find("core_tests") != std::string::npos &&
+                parse_etime(row->etime).has_value();
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    EXPECT_TRUE(found) << *ps;
+    EXPECT_TRUE(no_children_left());
+}
+
+class FakePath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "orvane-path-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        if (const char* p = std::getenv("PATH")) saved_ = p;
+        ::setenv("PATH", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_) ::setenv("PATH", saved_->c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void script(const std::string& name, const std::string& body) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(p, fs::perms::owner_all);
+    }
+    fs::path dir_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(FakePath, PsMissingOrFailing) {
+    auto missing = run_ps();
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "could not list processes: No such file or directory");
+
+    script("ps", "echo '  1 00:01 0.0 ttys001 claude'; exit 1");
+    auto failing = run_ps();
+    ASSERT_FALSE(failing);
+    EXPECT_EQ(failing.error().message(), "could not list processes: ps exited with 1");
+
+    // The listing's bytes arrive as valid UTF-8 whatever ps printed.
+    script("ps", R"(printf '  7 00:01 0.0 ttys001 claude \377\n')");
+    auto odd = run_ps();
+    ASSERT_TRUE(odd) << odd.error().message();
+    EXPECT_EQ(*odd, "  7 00:01 0.0 ttys001 claude \xEF\xBF\xBD\n");
+}
+
+TEST_F(FakePath, LsofMissingFailingOrSilent) {
+    EXPECT_FALSE(read_process_cwd(1));  // no lsof at all
+
+    // lsof's arguments, and a folder reported despite a failing status.
+    script("lsof", R"([ "$*" = "-a -p 4242 -d cwd -Fn" ] || exit 9; printf 'p4242\nfcwd\nn/work/here\n'; exit 1)");
+    EXPECT_EQ(read_process_cwd(4242), "/work/here");
+    EXPECT_FALSE(read_process_cwd(4243));
+}
+
+TEST(ReadProcessCwd, ThisProcessWhenLsofIsThere) {
+    if (!run_program({"lsof", "-v"})) GTEST_SKIP() << "lsof is not installed";
+    auto cwd = read_process_cwd(::getpid());
+    if (!cwd) GTEST_SKIP() << "lsof cannot see this process here";
+    EXPECT_EQ(fs::path(*cwd), fs::current_path());
+}
+
+}  // namespace
