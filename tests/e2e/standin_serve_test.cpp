@@ -201,12 +201,17 @@ TEST_F(StandinServe, AnswersEveryLineOnOneConnectionWithItsId) {
 
     // A command this app does not know gets the strict parser's text, which the client
     // turns into "the app is older than this CLI".
-    json unknown = peer.ask(request(1, "flows_list", json::object()));
+    json unknown = peer.ask(request(1, "archive_routine", json::object()));
     EXPECT_EQ(unknown["id"], 1);
     EXPECT_EQ(unknown["ok"], false);
     EXPECT_EQ(unknown["error"],
-              "unknown variant `flows_list`, expected one of `handshake`, `create_routine`, `update_routine`, "
-              "`delete_routine`, `set_enabled`, `run_routine`, `run_todo`, `list_tools`, `invoke_tool`");
+              "unknown variant `archive_routine`, expected one of `handshake`, `create_routine`, `update_routine`, "
+              "`delete_routine`, `set_enabled`, `run_routine`, `run_todo`, `list_tools`, `invoke_tool`, "
+              "`run_claude_terminal`, `run_claude_browser`, `run_claude_goal`, `flows_list`, `flows_show`, "
+              "`flows_create`, `flows_delete`, `flows_rename`, `flows_add_step`, `flows_remove_step`, "
+              "`flows_connect`, `flows_disconnect`, `flows_set_input`, `flows_run`, `flows_trace`, "
+              "`snippets_list`, `snippets_show`, `snippets_add`, `snippets_edit`, `snippets_delete`, "
+              "`snippets_set_enabled`, `snippets_set_master_enabled`");
 
     // Lines that are no request are refused under id 0, and the connection carries on. The
     // last one nests deep enough to run a recursive copy out of stack.
