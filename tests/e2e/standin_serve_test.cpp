@@ -296,7 +296,7 @@ TEST_F(StandinServe, RoutineRequestsChangeTheDatabaseAsTheAppWould) {
     auto output = query(dir_, "SELECT id, status, content, started_at, completed_at FROM routine_outputs "
                               "WHERE routine_id = ?1", id);
     ASSERT_EQ(output.size(), 1u);
-    EXPECT_EQ(output[0][0], run["data"]["output_id"]);
+    EXPECT_EQ(json(output[0][0]), run["data"]["output_id"]);
     EXPECT_EQ(output[0][1], "completed");
     EXPECT_NE(output[0][2].find("```html\n"), std::string::npos) << output[0][2];
     EXPECT_TRUE(output[0][2].ends_with("\n```\n")) << output[0][2];

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "claude/claude_commands.h"
+#include "support/data_dir_test.h"
 #include "support/fake_app.h"
 
 namespace orvane {
@@ -20,14 +21,11 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using orvane::testing::FakeApp;
 
-class ClaudeLaunch : public ::testing::Test {
+class ClaudeLaunch : public orvane::testing::DataDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-cl-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("ORVANE_DATA_DIR")) saved_ = old;
-        ::setenv("ORVANE_DATA_DIR", dir_.c_str(), 1);
+        DataDirTest::SetUp();
+        if (HasFatalFailure()) return;
         app_ = std::make_unique<FakeApp>(dir_ / "cli.sock", [](const json& request) {
             return FakeApp::ok({{"app", request.value("cmd", "") == "run_claude_browser" ? "Dia" : "Ghostty"},
                                 {"status", "verified"}});
@@ -35,10 +33,7 @@ protected:
     }
     void TearDown() override {
         app_.reset();
-        if (saved_) ::setenv("ORVANE_DATA_DIR", saved_->c_str(), 1);
-        else ::unsetenv("ORVANE_DATA_DIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        DataDirTest::TearDown();
     }
 
     // Runs `f`, giving (stdout, error message or "").
@@ -57,8 +52,6 @@ protected:
         return {{"cmd", requests[0]["cmd"]}, {"params", requests[0]["params"]}};
     }
 
-    fs::path dir_;
-    std::optional<std::string> saved_;
     std::unique_ptr<FakeApp> app_;
 };
 

@@ -14,6 +14,7 @@
 #include "decide/decide_request.h"
 #include "mcp/tools.h"
 #include "output.h"
+#include "support/data_dir_test.h"
 #include "support/fake_app.h"
 
 namespace orvane::decide {
@@ -33,20 +34,14 @@ FakeApp::Reply answering(json answer) {
 }
 
 // A fresh data directory set as ORVANE_DATA_DIR, where a fake app can listen.
-class DecideWithApp : public ::testing::Test {
+class DecideWithApp : public orvane::testing::DataDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-da-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("ORVANE_DATA_DIR")) saved_ = old;
-        ::setenv("ORVANE_DATA_DIR", dir_.c_str(), 1);
+        DataDirTest::SetUp();
+        if (HasFatalFailure()) return;
     }
     void TearDown() override {
-        if (saved_) ::setenv("ORVANE_DATA_DIR", saved_->c_str(), 1);
-        else ::unsetenv("ORVANE_DATA_DIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        DataDirTest::TearDown();
     }
     fs::path socket() const { return dir_ / "cli.sock"; }
 
@@ -69,8 +64,6 @@ protected:
         return {result.at("content").at(0).value("text", ""), result.value("isError", false)};
     }
 
-    fs::path dir_;
-    std::optional<std::string> saved_;
 };
 
 DecideArgs two_questions() {

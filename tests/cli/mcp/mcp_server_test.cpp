@@ -18,6 +18,7 @@
 #include "mcp/tools.h"
 #include "output.h"
 #include "schedule.h"
+#include "support/data_dir_test.h"
 #include "support/fake_app.h"
 
 namespace orvane::mcp {
@@ -344,20 +345,14 @@ TEST(McpToolArgs, FlagsAndCounts) {
 // ---- handlers that fail before the database or meet the app -----------------------------------
 
 // A fresh data directory, set as ORVANE_DATA_DIR for the test's duration, holding no database.
-class McpTools : public ::testing::Test {
+class McpTools : public orvane::testing::DataDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-mt-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("ORVANE_DATA_DIR")) saved_ = old;
-        ::setenv("ORVANE_DATA_DIR", dir_.c_str(), 1);
+        DataDirTest::SetUp();
+        if (HasFatalFailure()) return;
     }
     void TearDown() override {
-        if (saved_) ::setenv("ORVANE_DATA_DIR", saved_->c_str(), 1);
-        else ::unsetenv("ORVANE_DATA_DIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        DataDirTest::TearDown();
     }
 
     // The result of calling `tool` with `arguments` (a JSON text).
@@ -376,8 +371,6 @@ protected:
     std::string no_data() const { return OpsError::no_data(dir_ / "orvane.db").message(); }
     fs::path socket() const { return dir_ / "cli.sock"; }
 
-    fs::path dir_;
-    std::optional<std::string> saved_;
 };
 
 TEST_F(McpTools, RequiredArgumentsAreReportedInOrder) {

@@ -11,6 +11,7 @@
 
 #include "client.h"
 #include "mcp/tools.h"
+#include "support/data_dir_test.h"
 #include "support/fake_app.h"
 
 namespace orvane::mcp {
@@ -20,20 +21,14 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using orvane::testing::FakeApp;
 
-class SnippetTools : public ::testing::Test {
+class SnippetTools : public orvane::testing::DataDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-st-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("ORVANE_DATA_DIR")) saved_ = old;
-        ::setenv("ORVANE_DATA_DIR", dir_.c_str(), 1);
+        DataDirTest::SetUp();
+        if (HasFatalFailure()) return;
     }
     void TearDown() override {
-        if (saved_) ::setenv("ORVANE_DATA_DIR", saved_->c_str(), 1);
-        else ::unsetenv("ORVANE_DATA_DIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        DataDirTest::TearDown();
     }
     // Calls the tool as the server would, by its catalogue name.
     static ToolOutcome call(const std::string& tool, const json& arguments) {
@@ -42,8 +37,6 @@ protected:
         return handler(arguments);
     }
     fs::path socket() const { return dir_ / "cli.sock"; }
-    fs::path dir_;
-    std::optional<std::string> saved_;
 };
 
 const std::string kDeleteRefusal =

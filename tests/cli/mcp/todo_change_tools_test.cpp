@@ -13,6 +13,7 @@
 #include "dates.h"
 #include "db.h"
 #include "mcp/tools.h"
+#include "support/data_dir_test.h"
 #include "support/fake_app.h"
 
 namespace orvane::mcp {
@@ -33,14 +34,11 @@ INSERT INTO todos (id, text, completed, created_at) VALUES
 const std::string kMilk = "11111111-0000-4000-8000-000000000001";
 const std::string kCrates = "22222222-0000-4000-8000-000000000002";
 
-class TodoChangeTools : public ::testing::Test {
+class TodoChangeTools : public orvane::testing::DataDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-tt-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("ORVANE_DATA_DIR")) saved_ = old;
-        ::setenv("ORVANE_DATA_DIR", dir_.c_str(), 1);
+        DataDirTest::SetUp();
+        if (HasFatalFailure()) return;
         auto db = Db::open_readwrite(dir_ / "orvane.db");
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->exec(kSchema));
@@ -48,10 +46,7 @@ protected:
     }
     void TearDown() override {
         app_.reset();
-        if (saved_) ::setenv("ORVANE_DATA_DIR", saved_->c_str(), 1);
-        else ::unsetenv("ORVANE_DATA_DIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        DataDirTest::TearDown();
     }
 
     static ToolOutcome call(const std::string& tool, const json& args) {
@@ -70,8 +65,6 @@ protected:
         return list;
     }
 
-    fs::path dir_;
-    std::optional<std::string> saved_;
     std::unique_ptr<FakeApp> app_;
     FakeApp::Reply reply_ = [](const json& request) {
         const json& args = request["params"]["arguments"];

@@ -11,6 +11,7 @@
 
 #include "cli.h"
 #include "services/invoke_tool.h"
+#include "support/data_dir_test.h"
 #include "support/fake_app.h"
 
 namespace orvane {
@@ -26,20 +27,14 @@ struct Outcome {
 };
 
 // A fresh data directory as ORVANE_DATA_DIR for the test's duration.
-class ServiceCommands : public ::testing::Test {
+class ServiceCommands : public orvane::testing::DataDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-sv-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("ORVANE_DATA_DIR")) saved_ = old;
-        ::setenv("ORVANE_DATA_DIR", dir_.c_str(), 1);
+        DataDirTest::SetUp();
+        if (HasFatalFailure()) return;
     }
     void TearDown() override {
-        if (saved_) ::setenv("ORVANE_DATA_DIR", saved_->c_str(), 1);
-        else ::unsetenv("ORVANE_DATA_DIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        DataDirTest::TearDown();
     }
     fs::path socket() const { return dir_ / "cli.sock"; }
 
@@ -64,8 +59,6 @@ protected:
         return r;
     }
 
-    fs::path dir_;
-    std::optional<std::string> saved_;
 };
 
 // Echoes the call back, as a tool answer whose result names the tool.

@@ -16,6 +16,7 @@
 #include "output.h"
 #include "protocol.h"
 #include "snippets/read_content.h"
+#include "support/data_dir_test.h"
 #include "support/fake_app.h"
 
 namespace orvane {
@@ -132,20 +133,14 @@ TEST(SnippetContent, BadStdinEndsBeforeSending) {
 
 // ---- verbs against a scripted app ---------------------------------------------------------
 
-class SnippetVerbs : public ::testing::Test {
+class SnippetVerbs : public orvane::testing::DataDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-sn-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("ORVANE_DATA_DIR")) saved_ = old;
-        ::setenv("ORVANE_DATA_DIR", dir_.c_str(), 1);
+        DataDirTest::SetUp();
+        if (HasFatalFailure()) return;
     }
     void TearDown() override {
-        if (saved_) ::setenv("ORVANE_DATA_DIR", saved_->c_str(), 1);
-        else ::unsetenv("ORVANE_DATA_DIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        DataDirTest::TearDown();
     }
     struct Run {
         int status;
@@ -161,8 +156,6 @@ protected:
         return {status, out, ::testing::internal::GetCapturedStderr()};
     }
     fs::path socket() const { return dir_ / "cli.sock"; }
-    fs::path dir_;
-    std::optional<std::string> saved_;
 };
 
 // Standard input from /dev/null for the test's duration: never a terminal, even when the tests

@@ -17,6 +17,7 @@
 #include "cli.h"
 #include "dates.h"
 #include "db.h"
+#include "support/data_dir_test.h"
 #include "support/fake_app.h"
 
 namespace orvane {
@@ -90,24 +91,18 @@ Ran run_cli(const std::vector<std::string>& args) {
 
 // A data directory with a small to-do table, set as ORVANE_DATA_DIR, and a scripted app on
 // its socket that answers each tool call with a sentence naming the action.
-class TodoChanges : public ::testing::Test {
+class TodoChanges : public orvane::testing::DataDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-tc-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        if (const char* old = std::getenv("ORVANE_DATA_DIR")) saved_ = old;
-        ::setenv("ORVANE_DATA_DIR", dir_.c_str(), 1);
+        DataDirTest::SetUp();
+        if (HasFatalFailure()) return;
         auto db = Db::open_readwrite(dir_ / "orvane.db");
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->exec(kSchema));
     }
     void TearDown() override {
         app_.reset();
-        if (saved_) ::setenv("ORVANE_DATA_DIR", saved_->c_str(), 1);
-        else ::unsetenv("ORVANE_DATA_DIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        DataDirTest::TearDown();
     }
 
     // Starts the app; `reply` defaults to an answer whose result names the action.
@@ -121,8 +116,6 @@ protected:
     }
     std::vector<json> requests() const { return app_ ? app_->requests() : std::vector<json>{}; }
 
-    fs::path dir_;
-    std::optional<std::string> saved_;
     std::unique_ptr<FakeApp> app_;
 };
 
