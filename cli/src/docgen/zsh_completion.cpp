@@ -14,7 +14,7 @@ std::string single_quoted(const std::string& s) {
 }
 
 // Text inside an _arguments description or message, where brackets and colons are syntax.
-std::string spec_text(const std::string& s) {
+std::string arguments_text(const std::string& s) {
     std::string out;
     for (char c : s) {
         if (c == '\n') {
@@ -35,34 +35,34 @@ std::string function_name(const CommandDoc& c) {
     return name;
 }
 
-std::string option_spec(const OptionDoc& o) {
-    std::string spec = o.repeatable ? "*" : "";
-    spec += o.name;
-    if (!o.value_name.empty()) spec += "=";
-    spec += "[" + spec_text(first_line(o.help)) + "]";
+std::string option_argument(const OptionDoc& o) {
+    std::string word = o.repeatable ? "*" : "";
+    word += o.name;
+    if (!o.value_name.empty()) word += "=";
+    word += "[" + arguments_text(first_line(o.help)) + "]";
     if (!o.value_name.empty()) {
-        spec += ":" + spec_text(o.value_name) + ":";
-        spec += o.choices.empty() ? "_default" : "(" + spaced(o.choices) + ")";
+        word += ":" + arguments_text(o.value_name) + ":";
+        word += o.choices.empty() ? "_default" : "(" + spaced(o.choices) + ")";
     }
-    return spec;
+    return word;
 }
 
 void write_function(std::string& out, const CommandDoc& c) {
     out += function_name(c) + "() {\n";
-    std::vector<std::string> specs;
-    for (const auto& o : c.options) specs.push_back(option_spec(o));
+    std::vector<std::string> words;
+    for (const auto& o : c.options) words.push_back(option_argument(o));
     if (c.subcommands.empty()) {
         for (const auto& p : c.positionals) {
             std::string prefix = p.many ? "*:" : p.required ? ":" : "::";
-            specs.push_back(prefix + spec_text(p.name) + ": ");
+            words.push_back(prefix + arguments_text(p.name) + ": ");
         }
         out += "    _arguments";
-        for (const auto& s : specs) out += " \\\n        " + single_quoted(s);
+        for (const auto& s : words) out += " \\\n        " + single_quoted(s);
         out += "\n}\n\n";
         return;
     }
     out += "    local curcontext=\"$curcontext\" state line\n    typeset -A opt_args\n    _arguments -C";
-    for (const auto& s : specs) out += " \\\n        " + single_quoted(s);
+    for (const auto& s : words) out += " \\\n        " + single_quoted(s);
     out += " \\\n        '1: :->command' \\\n        '*:: :->argument' && return\n";
     out += "    case $state in\n        command)\n            local -a commands\n            commands=(\n";
     for (const auto& s : c.subcommands)
