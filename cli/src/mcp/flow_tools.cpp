@@ -17,17 +17,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::uint64_t kFlowDeadlineSecs = 5;
 constexpr std::uint64_t kFlowRunDeadlineSecs = 600;
-
-// Connects, sends with the flows' 5-second limit and hands back the answer's data.
-ToolOutcome flows_call(const RequestCommand& command) {
-    auto client = Client::connect();
-    if (!client) return std::unexpected(friendly(client.error()));
-    auto data = client->call_with_timeout(command, kFlowDeadlineSecs);
-    if (!data) return std::unexpected(friendly(data.error()));
-    return std::move(*data);
-}
 
 // The given texts in order, or the first missing one's message.
 template <std::size_t N>
@@ -61,12 +51,12 @@ std::expected<std::optional<std::uint32_t>, std::string> parse_max_loops(const j
     return std::optional<std::uint32_t>(static_cast<std::uint32_t>(n));
 }
 
-ToolOutcome tool_list_flows(const json&) { return flows_call(RequestCommand::flows_list()); }
+ToolOutcome tool_list_flows(const json&) { return send_to_app(RequestCommand::flows_list()); }
 
 ToolOutcome tool_get_flow(const json& args) {
     auto flow = required_text(args, "flow");
     if (!flow) return std::unexpected(flow.error());
-    return flows_call(RequestCommand::flows_show({*flow}));
+    return send_to_app(RequestCommand::flows_show({*flow}));
 }
 
 ToolOutcome tool_create_flow(const json& args) {
@@ -78,7 +68,7 @@ ToolOutcome tool_create_flow(const json& args) {
     p.schedule = optional_text(args, "schedule");
     p.timezone = optional_text(args, "timezone");
     if (!p.timezone) p.timezone = system_timezone();
-    return flows_call(RequestCommand::flows_create(std::move(p)));
+    return send_to_app(RequestCommand::flows_create(std::move(p)));
 }
 
 ToolOutcome tool_delete_flow(const json& args) {
@@ -91,25 +81,25 @@ ToolOutcome tool_delete_flow(const json& args) {
             "to confirm deleting \"{}\", then call again with confirm: \"yes\". The routines the flow runs are not "
             "deleted.",
             *flow));
-    return flows_call(RequestCommand::flows_delete({*flow}));
+    return send_to_app(RequestCommand::flows_delete({*flow}));
 }
 
 ToolOutcome tool_rename_flow(const json& args) {
     auto v = required<2>(args, {"flow", "name"});
     if (!v) return std::unexpected(v.error());
-    return flows_call(RequestCommand::flows_rename({(*v)[0], (*v)[1]}));
+    return send_to_app(RequestCommand::flows_rename({(*v)[0], (*v)[1]}));
 }
 
 ToolOutcome tool_add_flow_step(const json& args) {
     auto v = required<2>(args, {"flow", "routine"});
     if (!v) return std::unexpected(v.error());
-    return flows_call(RequestCommand::flows_add_step({(*v)[0], (*v)[1]}));
+    return send_to_app(RequestCommand::flows_add_step({(*v)[0], (*v)[1]}));
 }
 
 ToolOutcome tool_remove_flow_step(const json& args) {
     auto v = required<2>(args, {"flow", "step"});
     if (!v) return std::unexpected(v.error());
-    return flows_call(RequestCommand::flows_remove_step({(*v)[0], (*v)[1]}));
+    return send_to_app(RequestCommand::flows_remove_step({(*v)[0], (*v)[1]}));
 }
 
 ToolOutcome tool_connect_flow_steps(const json& args) {
@@ -120,13 +110,13 @@ ToolOutcome tool_connect_flow_steps(const json& args) {
     // on_fail goes as sent; the app knows halt and retry.
     FlowsConnectParams p{(*v)[0], (*v)[1], (*v)[2], optional_text(args, "check"), optional_text(args, "on_fail"),
                          *loops};
-    return flows_call(RequestCommand::flows_connect(std::move(p)));
+    return send_to_app(RequestCommand::flows_connect(std::move(p)));
 }
 
 ToolOutcome tool_disconnect_flow_steps(const json& args) {
     auto v = required<3>(args, {"flow", "from", "to"});
     if (!v) return std::unexpected(v.error());
-    return flows_call(RequestCommand::flows_disconnect({(*v)[0], (*v)[1], (*v)[2]}));
+    return send_to_app(RequestCommand::flows_disconnect({(*v)[0], (*v)[1], (*v)[2]}));
 }
 
 ToolOutcome tool_set_flow_input(const json& args) {
@@ -135,7 +125,7 @@ ToolOutcome tool_set_flow_input(const json& args) {
     if (*ask != "on" && *ask != "off") return std::unexpected(fmt::format("ask must be \"on\" or \"off\", got \"{}\"", *ask));
     auto flow = required_text(args, "flow");
     if (!flow) return std::unexpected(flow.error());
-    return flows_call(RequestCommand::flows_set_input({*flow, *ask == "on", optional_text(args, "hint")}));
+    return send_to_app(RequestCommand::flows_set_input({*flow, *ask == "on", optional_text(args, "hint")}));
 }
 
 ToolOutcome tool_run_flow(const json& args) {
@@ -153,7 +143,7 @@ ToolOutcome tool_run_flow(const json& args) {
 ToolOutcome tool_get_flow_trace(const json& args) {
     auto flow = required_text(args, "flow");
     if (!flow) return std::unexpected(flow.error());
-    return flows_call(RequestCommand::flows_trace({*flow, optional_text(args, "run")}));
+    return send_to_app(RequestCommand::flows_trace({*flow, optional_text(args, "run")}));
 }
 
 }  // namespace orvane::mcp

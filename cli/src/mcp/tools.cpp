@@ -15,6 +15,7 @@
 #include "mcp/todo_change_tools.h"
 #include "mcp/todo_tools.h"
 #include "output.h"
+#include "services/invoke_tool.h"
 
 namespace orvane::mcp {
 
@@ -128,9 +129,7 @@ std::string friendly(const OpsError& error) { return error.message(); }
 std::string friendly(const ClientError& error) { return error.message(); }
 
 ToolOutcome send_to_app(const RequestCommand& command) {
-    auto client = Client::connect();
-    if (!client) return std::unexpected(friendly(client.error()));
-    auto data = client->call(command);
+    auto data = orvane::send_to_app(command);
     if (!data) return std::unexpected(friendly(data.error()));
     return std::move(*data);
 }

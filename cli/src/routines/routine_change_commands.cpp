@@ -12,6 +12,7 @@
 #include "protocol.h"
 #include "routine_values.h"
 #include "schedule.h"
+#include "services/invoke_tool.h"
 
 namespace orvane {
 
@@ -44,14 +45,6 @@ void print_scheduled_line(const std::string& cron, const std::optional<std::stri
     else out(fmt::format("Scheduled: {}\n", cron_to_human(cron)));
 }
 
-ActionResult<nlohmann::json> send(const RequestCommand& command) {
-    auto client = Client::connect();
-    if (!client) return std::unexpected(client.error());
-    auto data = client->call(command);
-    if (!data) return std::unexpected(data.error());
-    return std::move(*data);
-}
-
 ActionResult<void> cmd_create(const RoutineOptions& o) {
     auto cron = resolve_schedule(o.schedule, o.cron);
     if (!cron) return std::unexpected(cron.error());
@@ -67,7 +60,7 @@ ActionResult<void> cmd_create(const RoutineOptions& o) {
     p.engine = sent_as(kEngines, o.engine);
     p.max_iterations = o.max_iterations;
     p.write_mode = sent_as(kWriteModes, o.write_mode);
-    auto data = send(RequestCommand::create_routine(std::move(p)));
+    auto data = send_to_app(RequestCommand::create_routine(std::move(p)));
     if (!data) return std::unexpected(data.error());
     if (o.json) {
         print_json(*data);
@@ -101,7 +94,7 @@ ActionResult<void> cmd_edit(const std::string& typed, const RoutineOptions& o) {
     p.engine = sent_as(kEngines, o.engine);
     p.write_mode = sent_as(kWriteModes, o.write_mode);
     p.max_iterations = o.max_iterations;
-    auto data = send(RequestCommand::update_routine(std::move(p)));
+    auto data = send_to_app(RequestCommand::update_routine(std::move(p)));
     if (!data) return std::unexpected(data.error());
     if (o.json) {
         print_json(*data);
@@ -127,7 +120,7 @@ ActionResult<void> cmd_delete(const std::string& typed, bool force) {
             return {};
         }
     }
-    auto data = send(RequestCommand::delete_routine({routine->id}));
+    auto data = send_to_app(RequestCommand::delete_routine({routine->id}));
     if (!data) return std::unexpected(data.error());
     out(fmt::format("Deleted \"{}\" (id: {})\n", routine->name, routine->id));
     return {};
@@ -136,7 +129,7 @@ ActionResult<void> cmd_delete(const std::string& typed, bool force) {
 ActionResult<void> cmd_set_enabled(const std::string& typed, bool enabled) {
     auto routine = resolve_routine_id(typed);
     if (!routine) return std::unexpected(routine.error());
-    auto data = send(RequestCommand::set_enabled({routine->id, enabled}));
+    auto data = send_to_app(RequestCommand::set_enabled({routine->id, enabled}));
     if (!data) return std::unexpected(data.error());
     if (enabled) {
         out(fmt::format("Enabled \"{}\"\n", routine->name));
