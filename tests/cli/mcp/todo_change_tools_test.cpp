@@ -15,6 +15,7 @@
 #include "mcp/tools.h"
 #include "support/data_dir_test.h"
 #include "support/fake_app.h"
+#include "support/todo_rows.h"
 
 namespace orvane::mcp {
 namespace {
@@ -23,16 +24,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using orvane::testing::FakeApp;
 
-constexpr const char* kSchema = R"(
-CREATE TABLE todos (id TEXT PRIMARY KEY, text TEXT NOT NULL, completed INTEGER NOT NULL, created_at TEXT NOT NULL,
-  completed_at TEXT, due_date TEXT, priority INTEGER, source_type TEXT, prompt TEXT,
-  deleted INTEGER NOT NULL DEFAULT 0);
-INSERT INTO todos (id, text, completed, created_at) VALUES
-  ('11111111-0000-4000-8000-000000000001', 'Buy milk', 0, '2026-07-01T09:00:00Z'),
-  ('22222222-0000-4000-8000-000000000002', 'Return milk crates', 1, '2026-07-01T09:00:00Z');
-)";
-const std::string kMilk = "11111111-0000-4000-8000-000000000001";
-const std::string kCrates = "22222222-0000-4000-8000-000000000002";
+using orvane::testing::kCrates;
+using orvane::testing::kMilk;
+using orvane::testing::kTodoSchema;
 
 class TodoChangeTools : public orvane::testing::DataDirTest {
 protected:
@@ -41,7 +35,7 @@ protected:
         if (HasFatalFailure()) return;
         auto db = Db::open_readwrite(dir_ / "orvane.db");
         ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec(kSchema));
+        ASSERT_TRUE(db->exec(kTodoSchema));
         app_ = std::make_unique<FakeApp>(dir_ / "cli.sock", [this](const json& request) { return reply_(request); });
     }
     void TearDown() override {

@@ -19,6 +19,7 @@
 #include "db.h"
 #include "support/data_dir_test.h"
 #include "support/fake_app.h"
+#include "support/todo_rows.h"
 
 namespace orvane {
 namespace {
@@ -27,17 +28,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using orvane::testing::FakeApp;
 
-constexpr const char* kSchema = R"(
-CREATE TABLE todos (id TEXT PRIMARY KEY, text TEXT NOT NULL, completed INTEGER NOT NULL, created_at TEXT NOT NULL,
-  completed_at TEXT, due_date TEXT, priority INTEGER, source_type TEXT, prompt TEXT,
-  deleted INTEGER NOT NULL DEFAULT 0);
-INSERT INTO todos (id, text, completed, created_at) VALUES
-  ('11111111-0000-4000-8000-000000000001', 'Buy milk', 0, '2026-07-01T09:00:00Z'),
-  ('22222222-0000-4000-8000-000000000002', 'Return milk crates', 1, '2026-07-01T09:00:00Z'),
-  ('33333333-0000-4000-8000-000000000003', 'Call the bank', 0, '2026-07-01T09:00:00Z');
-)";
-const std::string kMilk = "11111111-0000-4000-8000-000000000001";
-const std::string kCrates = "22222222-0000-4000-8000-000000000002";
+using orvane::testing::kCrates;
+using orvane::testing::kMilk;
+using orvane::testing::kTodoSchema;
 
 struct Ran {
     int status = -1;
@@ -98,7 +91,7 @@ protected:
         if (HasFatalFailure()) return;
         auto db = Db::open_readwrite(dir_ / "orvane.db");
         ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec(kSchema));
+        ASSERT_TRUE(db->exec(kTodoSchema));
     }
     void TearDown() override {
         app_.reset();
