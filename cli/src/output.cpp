@@ -9,20 +9,27 @@
 
 #include <fmt/format.h>
 
+#include "json_text.h"
+
 namespace orvane {
 
 namespace {
-constexpr auto kReplace = nlohmann::detail::error_handler_t::replace;
-
 void write_all(std::FILE* f, std::string_view s) {
     std::fwrite(s.data(), 1, s.size(), f);
 }
 }  // namespace
 
-std::string dump_pretty(const nlohmann::ordered_json& j) { return j.dump(2, ' ', false, kReplace); }
-std::string dump_pretty(const nlohmann::json& j) { return j.dump(2, ' ', false, kReplace); }
-std::string dump_compact(const nlohmann::ordered_json& j) { return j.dump(-1, ' ', false, kReplace); }
-std::string dump_compact(const nlohmann::json& j) { return j.dump(-1, ' ', false, kReplace); }
+template <class J>
+static std::string dump_with(const J& j, int indent) {
+    std::string text;
+    append_json(text, j, indent);
+    return text;
+}
+
+std::string dump_pretty(const nlohmann::ordered_json& j) { return dump_with(j, 2); }
+std::string dump_pretty(const nlohmann::json& j) { return dump_with(j, 2); }
+std::string dump_compact(const nlohmann::ordered_json& j) { return dump_with(j, -1); }
+std::string dump_compact(const nlohmann::json& j) { return dump_with(j, -1); }
 
 void out(std::string_view s) { write_all(stdout, s); }
 void err(std::string_view s) {
@@ -54,9 +61,7 @@ void JsonListWriter::add(const nlohmann::ordered_json& element) {
     buf_ += any_ ? ",\n  " : "[\n  ";
     any_ = true;
     try {
-        nlohmann::detail::serializer<nlohmann::ordered_json> s(
-            std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(buf_), ' ', kReplace);
-        s.dump(element, true, false, 2, 2);
+        append_json(buf_, element, 2, 2);
     } catch (const std::exception& e) {
         err(fmt::format("Error: failed to serialize output as JSON: {}\n", e.what()));
         std::exit(1);
@@ -64,7 +69,15 @@ void JsonListWriter::add(const nlohmann::ordered_json& element) {
     if (buf_.size() >= (1 << 16)) {
         out(buf_);
         buf_.clear();
+        flushed_ = true;
     }
+}
+
+void JsonListWriter::abandon() {
+    if (done_) return;
+    done_ = true;
+    buf_.clear();
+    if (flushed_) out("\n");
 }
 
 void JsonListWriter::finish() {

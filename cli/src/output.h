@@ -32,10 +32,14 @@ public:
     ~JsonListWriter();
     void add(const nlohmann::ordered_json& element);
     void finish();
+    // Ends the list without closing it, after a failure: what is still buffered is dropped,
+    // and if part of the list was already written, a newline ends its last line.
+    void abandon();
 
 private:
     std::string buf_;
     bool any_ = false;
+    bool flushed_ = false;
     bool done_ = false;
 };
 

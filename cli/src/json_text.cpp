@@ -1,0 +1,153 @@
+#include "json_text.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "utf8.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr auto kReplace = nlohmann::detail::error_handler_t::replace;
+
+// Bytes a JSON string cannot hold as they are: the escape each gets, or "" for \u00XX.
+constexpr std::array<const char*, 128> kEscapes = [] {
+    std::array<const char*, 128> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = "";
+    t['\b'] = "\\b";
+    t['\t'] = "\\t";
+    t['\n'] = "\\n";
+    t['\f'] = "\\f";
+    t['\r'] = "\\r";
+    t['"'] = "\\\"";
+    t['\\'] = "\\\\";
+    return t;
+}();
+
+// Text the library's own serializer writes for `j`: for what this writer does not spell
+// itself (floating-point numbers, binary values, strings that are not valid UTF-8).
+template <class J>
+void append_by_library(std::string& out, const J& j, int indent = -1, int current = 0) {
+    nlohmann::detail::serializer<J> s(std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(out),
+                                      ' ', kReplace);
+    s.dump(j, indent >= 0, false, static_cast<unsigned>(std::max(indent, 0)), static_cast<unsigned>(current));
+}
+
+void append_spaces(std::string& out, int n) { out.append(static_cast<std::size_t>(n), ' '); }
+
+// Valid UTF-8 only; bytes from 0x80 up pass through unchanged.
+void append_escaped(std::string& out, std::string_view s) {
+    out += '"';
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 128 || !kEscapes[c]) continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        if (*kEscapes[c]) {
+            out += kEscapes[c];
+        } else {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out += '"';
+}
+
+template <class J>
+void append_string(std::string& out, const std::string& s) {
+    if (is_valid_utf8(s)) append_escaped(out, s);
+    else append_by_library(out, J(s));
+}
+
+template <class J>
+void append_value(std::string& out, const J& j, int indent, int current) {
+    using V = nlohmann::detail::value_t;
+    switch (j.type()) {
+        case V::object: {
+            if (j.empty()) {
+                out += "{}";
+                return;
+            }
+            const int inner = current + (indent < 0 ? 0 : indent);
+            out += indent < 0 ? "{" : "{\n";
+            bool first = true;
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (!first) out += indent < 0 ? "," : ",\n";
+                first = false;
+                if (indent >= 0) append_spaces(out, inner);
+                append_string<J>(out, it.key());
+                out += indent < 0 ? ":" : ": ";
+                append_value(out, it.value(), indent, inner);
+            }
+            if (indent >= 0) {
+                out += '\n';
+                append_spaces(out, current);
+            }
+            out += '}';
+            return;
+        }
+        case V::array: {
+            if (j.empty()) {
+                out += "[]";
+                return;
+            }
+            const int inner = current + (indent < 0 ? 0 : indent);
+            out += indent < 0 ? "[" : "[\n";
+            bool first = true;
+            for (const auto& v : j) {
+                if (!first) out += indent < 0 ? "," : ",\n";
+                first = false;
+                if (indent >= 0) append_spaces(out, inner);
+                append_value(out, v, indent, inner);
+            }
+            if (indent >= 0) {
+                out += '\n';
+                append_spaces(out, current);
+            }
+            out += ']';
+            return;
+        }
+        case V::string:
+            append_string<J>(out, j.template get_ref<const std::string&>());
+            return;
+        case V::boolean:
+            out += j.template get<bool>() ? "true" : "false";
+            return;
+        case V::null:
+            out += "null";
+            return;
+        case V::number_integer:
+            out += std::to_string(j.template get<std::int64_t>());
+            return;
+        case V::number_unsigned:
+            out += std::to_string(j.template get<std::uint64_t>());
+            return;
+        case V::number_float:
+        case V::binary:
+        case V::discarded:
+            append_by_library(out, j, indent, current);
+            return;
+    }
+}
+
+}  // namespace
+
+void append_json(std::string& out, const nlohmann::ordered_json& j, int indent, int current) {
+    append_value(out, j, indent, current);
+}
+void append_json(std::string& out, const nlohmann::json& j, int indent, int current) {
+    append_value(out, j, indent, current);
+}
+
+void append_json_string(std::string& out, std::string_view s) {
+    if (is_valid_utf8(s)) append_escaped(out, s);
+    else append_by_library(out, nlohmann::json(std::string(s)));
+}
+
+}  // namespace orvane

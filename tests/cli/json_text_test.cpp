@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "json_text.h"
+
+using namespace orvane;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr auto kReplace = nlohmann::detail::error_handler_t::replace;
+
+template <class J>
+std::string ours(const J& j, int indent, int current = 0) {
+    std::string out;
+    append_json(out, j, indent, current);
+    return out;
+}
+
+// Values whose text the library's own dump defines: the writer must match it byte for byte.
+std::vector<ordered_json> tricky_values() {
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c) controls += static_cast<char>(c);
+    controls += "\x7f\"\\/";
+    return {
+        nullptr,
+        true,
+        false,
+        0,
+        -9223372036854775807LL - 1,
+        18446744073709551615ULL,
+        1.5,
+        -0.0,
+        1e300,
+        0.1,
+        "",
+        controls,
+        "Café — 日本語 🎉",
+        std::string("bad \xff byte"),
+        std::string("cut \xe2\x82"),
+        std::string("overlong \xc0\xaf and surrogate \xed\xa0\x80"),
+        ordered_json::object(),
+        ordered_json::array(),
+        ordered_json::parse(R"({"z":1,"a":[1,[],{},{"k":"v"},[2,[3]]],"m":{"e":{},"n":null}})"),
+        ordered_json::binary({1, 2, 3}),
+    };
+}
+
+}  // namespace
+
+TEST(JsonText, MatchesTheLibraryDumpInEveryLayout) {
+    for (const auto& value : tricky_values()) {
+        ordered_json keyed = ordered_json::object();
+        keyed[value.is_string() ? value.get<std::string>() : "k"] = value;
+        ordered_json wrapped = ordered_json::array({value, keyed});
+        for (const auto& j : {value, keyed, wrapped}) {
+            for (int indent : {-1, 0, 2, 4}) {
+                SCOPED_TRACE(j.dump(-1, ' ', true, kReplace) + " indent " + std::to_string(indent));
+                EXPECT_EQ(ours(j, indent), j.dump(indent, ' ', false, kReplace));
+                json unordered = j;
+                EXPECT_EQ(ours(unordered, indent), unordered.dump(indent, ' ', false, kReplace));
+            }
+        }
+    }
+}
+
+TEST(JsonText, StartsInsideAnEnclosingIndent) {
+    ordered_json j = ordered_json::parse(R"({"a":[1,{"b":2}],"c":{}})");
+    EXPECT_EQ(ours(j, 2, 2), "{\n    \"a\": [\n      1,\n      {\n        \"b\": 2\n      }\n    ],\n    \"c\": {}\n  }");
+}
+
+TEST(JsonText, StringsAloneAreQuotedAndEscaped) {
+    std::string out;
+    append_json_string(out, "a\"b\\c\nd\x01");
+    EXPECT_EQ(out, R"("a\"b\\c\nd\u0001")");
+    out.clear();
+    append_json_string(out, std::string("x\xffy"));
+    EXPECT_EQ(out, "\"x\xef\xbf\xbdy\"");
+}
