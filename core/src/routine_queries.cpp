@@ -135,10 +135,12 @@ DbResult<std::optional<Routine>> get_routine(const Db& db, const std::string& id
     return std::optional<Routine>{std::move(r)};
 }
 
-DbResult<std::vector<Routine>> list_routines(const Db& db) {
+DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)>& visit) {
     auto st = db.prepare(kListRoutinesSql);
     if (!st) return std::unexpected(st.error());
-    std::vector<Routine> out;
+    // A routine's rows are adjacent (one per linked connector); it is handed on once the
+    // next routine's first row shows it is complete.
+    std::optional<Routine> pending;
     while (true) {
         auto more = st->step();
         if (!more) return std::unexpected(more.error());
@@ -150,15 +152,24 @@ DbResult<std::vector<Routine>> list_routines(const Db& db) {
         if (cid && prov) linked = RoutineConnector{*cid, *prov};
         std::string id = row.text(0);
         if (row.error()) return std::unexpected(*row.error());
-        if (!out.empty() && out.back().id == id) {
-            if (linked) out.back().connectors.push_back(std::move(*linked));
+        if (pending && pending->id == id) {
+            if (linked) pending->connectors.push_back(std::move(*linked));
             continue;
         }
+        if (pending) visit(*pending);
         std::vector<RoutineConnector> first;
         if (linked) first.push_back(std::move(*linked));
-        out.push_back(routine_from_row_parts(row, kListCols, std::move(first)));
+        pending = routine_from_row_parts(row, kListCols, std::move(first));
         if (row.error()) return std::unexpected(*row.error());
     }
+    if (pending) visit(*pending);
+    return {};
+}
+
+DbResult<std::vector<Routine>> list_routines(const Db& db) {
+    std::vector<Routine> out;
+    auto done = for_each_routine(db, [&](Routine& r) { out.push_back(std::move(r)); });
+    if (!done) return std::unexpected(done.error());
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Read-only queries over routines, their connectors and their outputs.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ namespace orvane {
 
 DbResult<std::optional<Routine>> get_routine(const Db& db, const std::string& id);
 DbResult<std::vector<Routine>> list_routines(const Db& db);
+// The same routines, in the same order, handed to `visit` one at a time, so a long list never
+// has to be held whole. On an error some routines may already have been visited.
+DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)>& visit);
 // Routines whose name equals `name` ignoring ASCII case, oldest first.
 DbResult<std::vector<Routine>> find_routines_by_name(const Db& db, const std::string& name);
 // Up to `limit` outputs of the routine, newest first.

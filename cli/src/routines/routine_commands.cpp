@@ -24,10 +24,21 @@ struct OutputsArgs {
 OpsResult<void> cmd_list(bool json) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
+    if (json) {
+        // Streamed: the list may be long. Should the read fail part way, the array is left
+        // unclosed, so no reader takes the part for the whole.
+        JsonListWriter writer;
+        auto done = for_each_routine(*db, [&](const Routine& r) { writer.add(to_json(r)); });
+        if (!done) {
+            writer.abandon();
+            return std::unexpected(OpsError::database(done.error()));
+        }
+        writer.finish();
+        return {};
+    }
     auto routines = list_routines(*db);
     if (!routines) return std::unexpected(OpsError::database(routines.error()));
-    if (json) print_json_list(*routines);
-    else print_routines_table(*routines);
+    print_routines_table(*routines);
     return {};
 }
 
