@@ -69,31 +69,55 @@ void add_help_command(Cli& cli) {
 
 int run(const Command& command) { return command.handler(); }
 
+const std::vector<CommandFamily>& command_families() {
+    // In the order the program's help lists them.
+    static const std::vector<CommandFamily> families = {
+        {{"list", "show", "outputs", "create", "edit", "delete", "enable", "disable", "run"}, add_routine_commands},
+        {{"notify"}, add_notify_command},
+        {{"flows"}, add_flows_commands},
+        {{"snippets"}, add_snippets_commands},
+        {{"memory"}, add_memory_commands},
+        {{"meetings"}, add_meetings_commands},
+        {{"library"}, add_library_commands},
+        {{"todos"}, add_todo_commands},
+        {{"tools"}, add_tools_commands},
+        {{"connectors"}, add_connectors_command},
+        {{"workspace"}, add_workspace_commands},
+        {{"email", "calendar", "slack"}, add_service_commands},
+        {{"claude"}, add_claude_commands},
+        {{"goal"}, add_goal_command},
+        {{"agent-docs"}, add_agent_docs_command},
+        {{"mcp"}, add_mcp_command},
+        {{"decide"}, add_decide_command},
+        {{"skill"}, add_skill_command},
+        {{"help"}, add_help_command},
+    };
+    return families;
+}
+
 void build_command_tree(Cli& cli) {
-    add_routine_commands(cli);
-    add_notify_command(cli);
-    add_flows_commands(cli);
-    add_snippets_commands(cli);
-    add_memory_commands(cli);
-    add_meetings_commands(cli);
-    add_library_commands(cli);
-    add_todo_commands(cli);
-    add_tools_commands(cli);
-    add_connectors_command(cli);
-    add_workspace_commands(cli);
-    add_service_commands(cli);
-    add_claude_commands(cli);
-    add_goal_command(cli);
-    add_agent_docs_command(cli);
-    add_mcp_command(cli);
-    add_decide_command(cli);
-    add_skill_command(cli);
-    add_help_command(cli);
+    for (const auto& family : command_families()) family.add(cli);
+}
+
+void build_command_tree_for(Cli& cli, std::string_view first_arg) {
+    for (const auto& family : command_families()) {
+        // help walks the whole tree.
+        if (first_arg == "help") break;
+        for (std::string_view name : family.names) {
+            if (name != first_arg) continue;
+            family.add(cli);
+            return;
+        }
+    }
+    build_command_tree(cli);
 }
 
 int cli_main(int argc, char** argv) {
     Cli cli;
-    build_command_tree(cli);
+    // Only the family of the command asked for: building all 28 commands' parsers costs more
+    // than most reads.
+    if (argc > 1) build_command_tree_for(cli, argv[1]);
+    else build_command_tree(cli);
     if (auto status = cli.parse(argc, argv)) return *status;
     int status = run(cli.command());
     std::fflush(stdout);

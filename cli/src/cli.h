@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -46,8 +47,16 @@ private:
 };
 
 int run(const Command& command);
+// The top-level commands, grouped by the function that adds them.
+struct CommandFamily {
+    std::vector<std::string_view> names;
+    void (*add)(Cli& cli);
+};
+const std::vector<CommandFamily>& command_families();
 // Builds the whole tree; tests use it to check the parser's rules.
 void build_command_tree(Cli& cli);
+// Builds only the family whose command `first_arg` names, or the whole tree when it names none.
+void build_command_tree_for(Cli& cli, std::string_view first_arg);
 int cli_main(int argc, char** argv);
 
 // Every command's own --json switch.
