@@ -97,10 +97,10 @@ void seed_bulk(RowWriter& w, const BulkCounts& totals, std::int64_t now, SampleR
         RoutineRow r;
         r.id = make_uuid(rng);
         r.name = fmt::format("{} {:05}", text.title(2 + static_cast<int>(rng.below(3))), i);
-        r.description = text.sentence();
+        r.description = totals.short_texts ? text.title(2) : text.sentence();
         r.enabled = !rng.chance(0.2);
         r.intelligence = std::string(kIntelligence[i % 4]);
-        r.system_prompt = text.paragraph(2 + static_cast<int>(rng.below(4)));
+        r.system_prompt = totals.short_texts ? text.title(3) : text.paragraph(2 + static_cast<int>(rng.below(4)));
         r.trigger_type = std::string(kTriggers[i % 8]);
         if (r.trigger_type == "cron") r.cron_expr = std::string(rng.pick<std::string_view>(kCrons));
         if (r.trigger_type == "after_routine") r.trigger_routine_id = routine_ids[rng.below(routine_ids.size())];
@@ -144,14 +144,31 @@ void seed_bulk(RowWriter& w, const BulkCounts& totals, std::int64_t now, SampleR
             o.status = "running";
         } else {
             o.status = "completed";
-            if (i % 50 == 3) o.content = text.report(3000 + rng.below(5000));
+            if (totals.short_texts) o.content = text.title(3);
+            else if (i % 50 == 3) o.content = text.report(3000 + rng.below(5000));
             else o.content = text.paragraph(1 + static_cast<int>(rng.below(4)));
-            if (i % 200 == 3)
+            if (i % 200 == 3 && !totals.short_texts)
                 *o.content += fmt::format("\n\n```html\n<h1>{}</h1>\n<p>{}</p>\n```\n", text.title(3), text.sentence());
             o.tokens_used = static_cast<std::int64_t>(500 + rng.below(40000));
         }
         if (o.status != "running" && o.status != "deferred") o.completed_at = rfc3339_utc(now - ago + 5 + (i % 300));
         w.add(o);
+    }
+
+    sample.outputs = std::max(sample.outputs, totals.outputs);
+
+    if (totals.huge_output_bytes > 0 && !routine_ids.empty()) {
+        OutputRow o;
+        o.id = make_uuid(rng);
+        o.routine_id = routine_ids.front();
+        o.started_at = rfc3339_utc(now - 60);
+        o.created_at = o.started_at;
+        o.completed_at = rfc3339_utc(now - 30);
+        o.status = "completed";
+        o.content = text.report(static_cast<std::size_t>(totals.huge_output_bytes));
+        o.tokens_used = 1'000'000;
+        w.add(o);
+        ++sample.outputs;
     }
 
     for (std::int64_t i = sample.memory_chunks; i < totals.memory_chunks; ++i) {
@@ -203,7 +220,6 @@ void seed_bulk(RowWriter& w, const BulkCounts& totals, std::int64_t now, SampleR
         w.add(t, t.created_at);
     }
 
-    sample.outputs = std::max(sample.outputs, totals.outputs);
     sample.memory_chunks = std::max(sample.memory_chunks, totals.memory_chunks);
     sample.library_items = std::max(sample.library_items, totals.library_items);
     sample.todos = std::max(sample.todos, totals.todos);

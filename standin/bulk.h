@@ -14,6 +14,10 @@ struct BulkCounts {
     std::int64_t memory_chunks = 0;
     std::int64_t library_items = 0;
     std::int64_t todos = 0;
+    // One more output of this many bytes, the newest of the first routine; 0 adds none.
+    std::int64_t huge_output_bytes = 0;
+    // One-line descriptions, prompts and outputs, so a table's size is mostly its rows.
+    bool short_texts = false;
 };
 
 // Adds rows until each table holds its wanted total (never removes sample rows). Updates the

@@ -22,10 +22,13 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kSeedUsage =
-    "usage: orvane-standin seed <data-dir> [--size small|large] [--routines N] [--outputs N]\n"
+    "usage: orvane-standin seed <data-dir> [--size small|large|scale] [--routines N] [--outputs N]\n"
     "                           [--memory-chunks N] [--library-items N] [--todos N]\n"
+    "                           [--huge-output BYTES] [--texts short|long]\n"
     "  Writes <data-dir>/orvane.db (replacing it) and <data-dir>/workspace with sample data.\n"
-    "  --size large seeds benchmark volumes; a count option sets that table's total row count.\n";
+    "  --size large seeds benchmark volumes and --size scale far larger ones; a count option\n"
+    "  sets that table's total row count. --huge-output adds one output of that many bytes;\n"
+    "  --texts short makes the generated texts one line each.\n";
 
 int usage_error(std::string_view message, std::string_view usage) {
     fmt::print(stderr, "orvane-standin: {}\n{}", message, usage);
@@ -51,7 +54,9 @@ int run_seed(std::span<const std::string_view> args) {
                             {"--outputs", &BulkCounts::outputs, {}},
                             {"--memory-chunks", &BulkCounts::memory_chunks, {}},
                             {"--library-items", &BulkCounts::library_items, {}},
-                            {"--todos", &BulkCounts::todos, {}}};
+                            {"--todos", &BulkCounts::todos, {}},
+                            {"--huge-output", &BulkCounts::huge_output_bytes, {}}};
+    std::optional<bool> short_texts;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -68,8 +73,15 @@ int run_seed(std::span<const std::string_view> args) {
         std::string_view value = args[++i];
         if (arg == "--size") {
             auto sized = counts_for_size(value);
-            if (!sized) return usage_error(fmt::format("unknown size \"{}\" (use small or large)", value), kSeedUsage);
+            if (!sized)
+                return usage_error(fmt::format("unknown size \"{}\" (use small, large or scale)", value), kSeedUsage);
             totals = *sized;
+            continue;
+        }
+        if (arg == "--texts") {
+            if (value != "short" && value != "long")
+                return usage_error(fmt::format("unknown texts \"{}\" (use short or long)", value), kSeedUsage);
+            short_texts = value == "short";
             continue;
         }
         bool known = false;
@@ -86,6 +98,7 @@ int run_seed(std::span<const std::string_view> args) {
     // Explicit counts win over the size preset, whatever their order on the line.
     for (const CountOption& c : counts)
         if (c.value) totals.*c.field = *c.value;
+    if (short_texts) totals.short_texts = *short_texts;
 
     auto result = seed(SeedOptions{std::string(*dir), totals});
     if (!result) {

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 std::optional<BulkCounts> counts_for_size(std::string_view size) {
     if (size == "small") return BulkCounts{};
     if (size == "large") return BulkCounts{10'000, 200'000, 200'000, 50'000, 20'000};
+    // Row counts far past a real user's, and one output far longer than any.
+    if (size == "scale") return BulkCounts{100'000, 1'000'000, 0, 0, 0, 50 * 1024 * 1024};
     return std::nullopt;
 }
 

@@ -27,7 +27,8 @@ struct SeedSummary {
     double seconds = 0;
 };
 
-// The totals of a named size: "small" (the sample alone) or "large" (benchmark sized).
+// The totals of a named size: "small" (the sample alone), "large" (benchmark sized) or "scale"
+// (100,000 routines, 1,000,000 outputs and one 50 MB output).
 std::optional<BulkCounts> counts_for_size(std::string_view size);
 
 // Replaces any orvane.db (and its journal files) and the workspace folder in the data

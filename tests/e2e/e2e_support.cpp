@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,9 +99,15 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     feeder.join();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#ifdef __APPLE__
+    r.peak_kib = usage.ru_maxrss / 1024;  // bytes there
+#else
+    r.peak_kib = usage.ru_maxrss;
+#endif
     return r;
 }
 

@@ -13,6 +13,7 @@ struct Result {
     int status = -1;  // exit status, or 128 + signal
     std::string out;
     std::string err;
+    long peak_kib = 0;  // the child's peak resident memory
 };
 
 struct RunOptions {
