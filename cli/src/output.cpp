@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "json_text.h"
+#include "record_text.h"
 
 namespace orvane {
 
@@ -57,20 +58,40 @@ JsonListWriter::JsonListWriter() { buf_.reserve(1 << 16); }
 
 JsonListWriter::~JsonListWriter() { finish(); }
 
-void JsonListWriter::add(const nlohmann::ordered_json& element) {
+void JsonListWriter::begin_element() {
     buf_ += any_ ? ",\n  " : "[\n  ";
     any_ = true;
+}
+
+void JsonListWriter::end_element() {
+    if (buf_.size() >= (1 << 16)) {
+        out(buf_);
+        buf_.clear();
+        flushed_ = true;
+    }
+}
+
+void JsonListWriter::add(const nlohmann::ordered_json& element) {
+    begin_element();
     try {
         append_json(buf_, element, 2, 2);
     } catch (const std::exception& e) {
         err(fmt::format("Error: failed to serialize output as JSON: {}\n", e.what()));
         std::exit(1);
     }
-    if (buf_.size() >= (1 << 16)) {
-        out(buf_);
-        buf_.clear();
-        flushed_ = true;
-    }
+    end_element();
+}
+
+void JsonListWriter::add(const Routine& r) {
+    begin_element();
+    append_record(buf_, r, 2, 2);
+    end_element();
+}
+
+void JsonListWriter::add(const RoutineOutput& o) {
+    begin_element();
+    append_record(buf_, o, 2, 2);
+    end_element();
 }
 
 void JsonListWriter::abandon() {

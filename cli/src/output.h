@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "errors.h"
+#include "models.h"
 #include "timestamp.h"
 #include "utf8.h"
 
@@ -31,12 +32,22 @@ public:
     JsonListWriter();
     ~JsonListWriter();
     void add(const nlohmann::ordered_json& element);
+    // Records with a text writer of their own (see record_text.h) skip the JSON value.
+    void add(const Routine& r);
+    void add(const RoutineOutput& o);
+    template <class T>
+    void add(const T& record) {
+        add(to_json(record));
+    }
     void finish();
     // Ends the list without closing it, after a failure: what is still buffered is dropped,
     // and if part of the list was already written, a newline ends its last line.
     void abandon();
 
 private:
+    void begin_element();
+    void end_element();
+
     std::string buf_;
     bool any_ = false;
     bool flushed_ = false;
@@ -46,7 +57,7 @@ private:
 template <class T>
 void print_json_list(const std::vector<T>& items) {
     JsonListWriter w;
-    for (const auto& it : items) w.add(to_json(it));
+    for (const auto& it : items) w.add(it);
     w.finish();
 }
 // {"error":"..."} on one line on stdout.

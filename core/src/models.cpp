@@ -41,63 +41,21 @@ OutputStatus output_status_from_db(std::string_view s) {
 
 ojson opt_time_json(const std::optional<Timestamp>& t) { return t ? ojson(to_rfc3339_utc(*t)) : ojson(nullptr); }
 
-ojson to_json(const RoutineConnector& c) { return JsonRecord(2).add("uuid", c.uuid).add("provider", c.provider).take(); }
+ojson to_json(const RoutineConnector& c) {
+    JsonRecord j(2);
+    connector_members(j, c);
+    return j.take();
+}
 
 ojson to_json(const Routine& r) {
     JsonRecord j(30);
-    j.add("id", r.id);
-    j.add("name", r.name);
-    j.add("description", opt_json(r.description));
-    j.add("intelligence", to_string(r.intelligence));
-    j.add("status", to_string(r.status));
-    j.add("source", to_string(r.source));
-    j.add("recipe_slug", opt_json(r.recipe_slug));
-    j.add("system_prompt", r.system_prompt);
-    ojson conns = ojson::array();
-    for (const auto& c : r.connectors) conns.push_back(to_json(c));
-    j.add("connectors", std::move(conns));
-    j.add("shared_memory_ids", r.shared_memory_ids);
-    j.add("cron_expr", r.cron_expr);
-    j.add("timezone", r.timezone);
-    j.add("trigger_type", to_string(r.trigger_type));
-    j.add("trigger_routine_id", opt_json(r.trigger_routine_id));
-    j.add("trigger_app_id", opt_json(r.trigger_app_id));
-    j.add("trigger_config", r.trigger_config);
-    j.add("allow_computer_control", r.allow_computer_control);
-    j.add("engine", opt_json(r.engine));
-    j.add("mode", r.mode);
-    j.add("success_criteria", opt_json(r.success_criteria));
-    j.add("max_iterations", r.max_iterations);
-    j.add("iteration_budget_tokens", opt_json(r.iteration_budget_tokens));
-    j.add("write_mode", r.write_mode);
-    j.add("output_format", r.output_format);
-    j.add("verify_output", r.verify_output);
-    j.add("lessons", opt_json(r.lessons));
-    j.add("accent_color", opt_json(r.accent_color));
-    j.add("emoji", opt_json(r.emoji));
-    j.add("created_at", to_rfc3339_utc(r.created_at));
-    j.add("updated_at", to_rfc3339_utc(r.updated_at));
+    routine_members(j, r);
     return j.take();
 }
 
 ojson to_json(const RoutineOutput& o) {
     JsonRecord j(16);
-    j.add("id", o.id);
-    j.add("routine_id", o.routine_id);
-    j.add("status", to_string(o.status));
-    j.add("content", opt_json(o.content));
-    j.add("error_msg", opt_json(o.error_msg));
-    j.add("started_at", to_rfc3339_utc(o.started_at));
-    j.add("completed_at", opt_time_json(o.completed_at));
-    j.add("was_delayed", o.was_delayed);
-    j.add("goal_verdict", opt_json(o.goal_verdict));
-    j.add("goal_iterations", opt_json(o.goal_iterations));
-    j.add("verify_status", opt_json(o.verify_status));
-    j.add("verify_note", opt_json(o.verify_note));
-    j.add("user_rating", opt_json(o.user_rating));
-    j.add("created_at", to_rfc3339_utc(o.created_at));
-    j.add("widget_summary", nullptr);
-    j.add("needs_attention", nullptr);
+    output_members(j, o);
     return j.take();
 }
 

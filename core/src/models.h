@@ -90,6 +90,70 @@ ojson to_json(const RoutineConnector& c);
 ojson to_json(const Routine& r);
 ojson to_json(const RoutineOutput& o);
 
+// The members of each record's JSON object, in order, handed to `rec.member(key, value)`: one
+// list for both the JSON value and the text written straight from the record. Values are
+// strings, optionals (null when empty), bools, integers, Timestamps (RFC 3339, UTC), nullptr,
+// JSON values and the lists below.
+template <class Rec>
+void connector_members(Rec& j, const RoutineConnector& c) {
+    j.member("uuid", c.uuid);
+    j.member("provider", c.provider);
+}
+
+template <class Rec>
+void routine_members(Rec& j, const Routine& r) {
+    j.member("id", r.id);
+    j.member("name", r.name);
+    j.member("description", r.description);
+    j.member("intelligence", to_string(r.intelligence));
+    j.member("status", to_string(r.status));
+    j.member("source", to_string(r.source));
+    j.member("recipe_slug", r.recipe_slug);
+    j.member("system_prompt", r.system_prompt);
+    j.member("connectors", r.connectors);
+    j.member("shared_memory_ids", r.shared_memory_ids);
+    j.member("cron_expr", r.cron_expr);
+    j.member("timezone", r.timezone);
+    j.member("trigger_type", to_string(r.trigger_type));
+    j.member("trigger_routine_id", r.trigger_routine_id);
+    j.member("trigger_app_id", r.trigger_app_id);
+    j.member("trigger_config", r.trigger_config);
+    j.member("allow_computer_control", r.allow_computer_control);
+    j.member("engine", r.engine);
+    j.member("mode", r.mode);
+    j.member("success_criteria", r.success_criteria);
+    j.member("max_iterations", r.max_iterations);
+    j.member("iteration_budget_tokens", r.iteration_budget_tokens);
+    j.member("write_mode", r.write_mode);
+    j.member("output_format", r.output_format);
+    j.member("verify_output", r.verify_output);
+    j.member("lessons", r.lessons);
+    j.member("accent_color", r.accent_color);
+    j.member("emoji", r.emoji);
+    j.member("created_at", r.created_at);
+    j.member("updated_at", r.updated_at);
+}
+
+template <class Rec>
+void output_members(Rec& j, const RoutineOutput& o) {
+    j.member("id", o.id);
+    j.member("routine_id", o.routine_id);
+    j.member("status", to_string(o.status));
+    j.member("content", o.content);
+    j.member("error_msg", o.error_msg);
+    j.member("started_at", o.started_at);
+    j.member("completed_at", o.completed_at);
+    j.member("was_delayed", o.was_delayed);
+    j.member("goal_verdict", o.goal_verdict);
+    j.member("goal_iterations", o.goal_iterations);
+    j.member("verify_status", o.verify_status);
+    j.member("verify_note", o.verify_note);
+    j.member("user_rating", o.user_rating);
+    j.member("created_at", o.created_at);
+    j.member("widget_summary", nullptr);
+    j.member("needs_attention", nullptr);
+}
+
 // Builds a record's JSON object member by member in declaration order, without the key
 // look-up that ordered_json's operator[] does on every insertion.
 class JsonRecord {
@@ -102,9 +166,35 @@ public:
         j_.get_ref<ojson::object_t&>().emplace_back(key, ojson(std::forward<V>(value)));
         return *this;
     }
+    // One member of a record's member list (see routine_members).
+    template <class V>
+    JsonRecord& member(const char* key, const V& value) {
+        j_.get_ref<ojson::object_t&>().emplace_back(key, member_json(value));
+        return *this;
+    }
     ojson take() { return std::move(j_); }
 
 private:
+    template <class T>
+    struct is_optional : std::false_type {};
+    template <class T>
+    struct is_optional<std::optional<T>> : std::true_type {};
+
+    template <class V>
+    static ojson member_json(const V& v) {
+        if constexpr (is_optional<V>::value) return v ? member_json(*v) : ojson(nullptr);
+        else if constexpr (std::is_same_v<V, Timestamp>) return ojson(to_rfc3339_utc(v));
+        else if constexpr (std::is_same_v<V, std::vector<RoutineConnector>>) {
+            ojson list = ojson::array();
+            for (const auto& c : v) {
+                JsonRecord one(2);
+                connector_members(one, c);
+                list.push_back(one.take());
+            }
+            return list;
+        } else return ojson(v);
+    }
+
     ojson j_;
 };
 

@@ -28,7 +28,7 @@ OpsResult<void> cmd_list(bool json) {
         // Streamed: the list may be long. Should the read fail part way, the array is left
         // unclosed, so no reader takes the part for the whole.
         JsonListWriter writer;
-        auto done = for_each_routine(*db, [&](const Routine& r) { writer.add(to_json(r)); });
+        auto done = for_each_routine(*db, [&](const Routine& r) { writer.add(r); });
         if (!done) {
             writer.abandon();
             return std::unexpected(OpsError::database(done.error()));
