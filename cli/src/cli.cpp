@@ -72,7 +72,8 @@ int run(const Command& command) { return command.handler(); }
 const std::vector<CommandFamily>& command_families() {
     // In the order the program's help lists them.
     static const std::vector<CommandFamily> families = {
-        {{"list", "show", "outputs", "create", "edit", "delete", "enable", "disable", "run"}, add_routine_commands},
+        {{"list", "show", "outputs"}, add_routine_commands},
+        {{"create", "edit", "delete", "enable", "disable", "run"}, add_routine_change_commands},
         {{"notify"}, add_notify_command},
         {{"flows"}, add_flows_commands},
         {{"snippets"}, add_snippets_commands},

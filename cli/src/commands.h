@@ -4,7 +4,7 @@
 
 namespace orvane {
 
-// list, show, outputs, create, edit, delete, enable, disable, run
+// list, show, outputs: read from the database.
 void add_routine_commands(Cli& cli);
 // create, edit, delete, enable, disable, run: changes sent to the app.
 void add_routine_change_commands(Cli& cli);

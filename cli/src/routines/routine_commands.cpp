@@ -112,7 +112,6 @@ void add_routine_commands(Cli& cli) {
                       "`--html > report.html`). Fails if the run has no visual output");
         add_json_flag(cmd, a->json);
     }
-    add_routine_change_commands(cli);
 }
 
 }  // namespace orvane
