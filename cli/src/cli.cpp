@@ -116,9 +116,10 @@ void build_command_tree_for(Cli& cli, std::string_view first_arg) {
 int cli_main(int argc, char** argv) {
     Cli cli;
     // Only the family of the command asked for: building all 28 commands' parsers costs more
-    // than most reads.
-    if (argc > 1) build_command_tree_for(cli, argv[1]);
-    else build_command_tree(cli);
+    // than most reads. `--version` alone needs no command at all.
+    const bool version_only = argc == 2 && std::string_view(argv[1]) == "--version";
+    if (argc <= 1) build_command_tree(cli);
+    else if (!version_only) build_command_tree_for(cli, argv[1]);
     if (auto status = cli.parse(argc, argv)) return *status;
     int status = run(cli.command());
     std::fflush(stdout);
