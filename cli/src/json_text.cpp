@@ -60,12 +60,6 @@ void append_escaped(std::string& out, std::string_view s) {
 }
 
 template <class J>
-void append_string(std::string& out, const std::string& s) {
-    if (is_valid_utf8(s)) append_escaped(out, s);
-    else append_by_library(out, J(s));
-}
-
-template <class J>
 void append_value(std::string& out, const J& j, int indent, int current) {
     using V = nlohmann::detail::value_t;
     switch (j.type()) {
@@ -81,7 +75,7 @@ void append_value(std::string& out, const J& j, int indent, int current) {
                 if (!first) out += indent < 0 ? "," : ",\n";
                 first = false;
                 if (indent >= 0) append_spaces(out, inner);
-                append_string<J>(out, it.key());
+                append_json_string(out, it.key());
                 out += indent < 0 ? ":" : ": ";
                 append_value(out, it.value(), indent, inner);
             }
@@ -114,7 +108,7 @@ void append_value(std::string& out, const J& j, int indent, int current) {
             return;
         }
         case V::string:
-            append_string<J>(out, j.template get_ref<const std::string&>());
+            append_json_string(out, j.template get_ref<const std::string&>());
             return;
         case V::boolean:
             out += j.template get<bool>() ? "true" : "false";

@@ -9,11 +9,6 @@ namespace orvane {
 
 namespace {
 
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-
 // The receiver of a member list (see routine_members), writing text as the library's dump
 // lays it out.
 class TextRecord {
@@ -54,7 +49,7 @@ private:
 
     template <class V>
     void value_text(const V& v) {
-        if constexpr (is_optional<V>::value) {
+        if constexpr (is_optional_v<V>) {
             if (v) value_text(*v);
             else out_ += "null";
         } else if constexpr (std::is_same_v<V, std::nullptr_t>) {

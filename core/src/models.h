@@ -90,6 +90,12 @@ ojson to_json(const RoutineConnector& c);
 ojson to_json(const Routine& r);
 ojson to_json(const RoutineOutput& o);
 
+// Whether a member value is an optional (written as null when empty).
+template <class T>
+inline constexpr bool is_optional_v = false;
+template <class T>
+inline constexpr bool is_optional_v<std::optional<T>> = true;
+
 // The members of each record's JSON object, in order, handed to `rec.member(key, value)`: one
 // list for both the JSON value and the text written straight from the record. Values are
 // strings, optionals (null when empty), bools, integers, Timestamps (RFC 3339, UTC), nullptr,
@@ -175,14 +181,9 @@ public:
     ojson take() { return std::move(j_); }
 
 private:
-    template <class T>
-    struct is_optional : std::false_type {};
-    template <class T>
-    struct is_optional<std::optional<T>> : std::true_type {};
-
     template <class V>
     static ojson member_json(const V& v) {
-        if constexpr (is_optional<V>::value) return v ? member_json(*v) : ojson(nullptr);
+        if constexpr (is_optional_v<V>) return v ? member_json(*v) : ojson(nullptr);
         else if constexpr (std::is_same_v<V, Timestamp>) return ojson(to_rfc3339_utc(v));
         else if constexpr (std::is_same_v<V, std::vector<RoutineConnector>>) {
             ojson list = ojson::array();

@@ -81,42 +81,46 @@ protected:
 std::unique_ptr<e2e::TempDir> Scale::dir_;
 ListFacts Scale::list_;
 
-TEST_F(Scale, ListJsonStreamsAHundredThousandRoutines) {
-    EXPECT_EQ(list_.routines, 100'000u);
-    EXPECT_TRUE(list_.whole_array);
-    // Tens of megabytes printed; the program never holds more than a few routines of it.
-    EXPECT_GT(list_.bytes, 40'000'000u);
-    EXPECT_LT(list_.peak_kib, 40 * kMiB);
-}
-
-TEST_F(Scale, RecentOutputsOfABusyRoutineStayFastAndSmall) {
-    const std::string& id = list_.busy_routine_id;
-    ASSERT_EQ(id.size(), 36u);
-    auto started = std::chrono::steady_clock::now();
-    auto r = e2e::orvane(dir_->path(), {"outputs", id, "--limit", "5", "--json"});
-    auto took = std::chrono::steady_clock::now() - started;
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(count_of(r.out, "\n    \"routine_id\": \"" + id + "\""), 5u);
-    EXPECT_LT(r.peak_kib, 24 * kMiB);
-    // An index lookup, not a scan of the million rows (a scan takes seconds).
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
-}
-
-TEST_F(Scale, TheFiftyMegabyteOutputCostsOnlyWhatItPrints) {
+// One test, so the suite seeds its data set once: ctest runs each test in a process of its own.
+TEST_F(Scale, ReadsStayBoundedByWhatTheyPrint) {
     {
-        auto last = e2e::orvane(dir_->path(), {"outputs", "Morning brief", "--last"});
-        ASSERT_EQ(last.status, 0) << last.err;
-        EXPECT_GT(last.out.size(), kHugeBytes);
-        EXPECT_LT(last.peak_kib, 4 * 50 * kMiB);
-    }  // its 50 MB gone before the next run is forked
+        SCOPED_TRACE("list --json streams a hundred thousand routines");
+        EXPECT_EQ(list_.routines, 100'000u);
+        EXPECT_TRUE(list_.whole_array);
+        // Tens of megabytes printed; the program never holds more than a few routines of it.
+        EXPECT_GT(list_.bytes, 40'000'000u);
+        EXPECT_LT(list_.peak_kib, 40 * kMiB);
+    }
+    {
+        SCOPED_TRACE("recent outputs of a busy routine stay fast and small");
+        const std::string& id = list_.busy_routine_id;
+        ASSERT_EQ(id.size(), 36u);
+        auto started = std::chrono::steady_clock::now();
+        auto r = e2e::orvane(dir_->path(), {"outputs", id, "--limit", "5", "--json"});
+        auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count_of(r.out, "\n    \"routine_id\": \"" + id + "\""), 5u);
+        EXPECT_LT(r.peak_kib, 24 * kMiB);
+        // An index lookup, not a scan of the million rows (a scan takes seconds).
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
+    }
+    {
+        SCOPED_TRACE("the 50 MB output costs only what it prints");
+        {
+            auto last = e2e::orvane(dir_->path(), {"outputs", "Morning brief", "--last"});
+            ASSERT_EQ(last.status, 0) << last.err;
+            EXPECT_GT(last.out.size(), kHugeBytes);
+            EXPECT_LT(last.peak_kib, 4 * 50 * kMiB);
+        }  // its 50 MB gone before the next run is forked
 
-    // Listed with the others, its text is cut to 2,000 characters: the rest is never printed
-    // and memory stays near what the database hands over for that one row.
-    auto recent = e2e::orvane(dir_->path(), {"outputs", "Morning brief", "--limit", "5"});
-    ASSERT_EQ(recent.status, 0) << recent.err;
-    EXPECT_LT(recent.out.size(), 100'000u);
-    EXPECT_NE(recent.out.find("more characters — rerun with --full]"), std::string::npos);
-    EXPECT_LT(recent.peak_kib, 3 * 50 * kMiB);
+        // Listed with the others, its text is cut to 2,000 characters: the rest is never printed
+        // and memory stays near what the database hands over for that one row.
+        auto recent = e2e::orvane(dir_->path(), {"outputs", "Morning brief", "--limit", "5"});
+        ASSERT_EQ(recent.status, 0) << recent.err;
+        EXPECT_LT(recent.out.size(), 100'000u);
+        EXPECT_NE(recent.out.find("more characters — rerun with --full]"), std::string::npos);
+        EXPECT_LT(recent.peak_kib, 3 * 50 * kMiB);
+    }
 }
 
 }  // namespace
