@@ -102,7 +102,7 @@ std::string_view trim_joiners(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-struct Instant {
+struct ModifiedInstant {
     std::int64_t seconds;  // since the Unix epoch
     std::int64_t nanos;    // 0..999'999'999 within that second
 };
@@ -118,7 +118,7 @@ bool read_digits(std::string_view s, std::size_t from, std::size_t count, int& o
 }
 
 // "2026-07-13T10:00:00Z", "2026-07-13t10:00:00.5+02:00", ... An offset is required.
-std::optional<Instant> parse_rfc3339(std::string_view s) {
+std::optional<ModifiedInstant> parse_modified_at(std::string_view s) {
     int year, month, day, hour, minute, second;
     if (!read_digits(s, 0, 4, year) || s.size() < 20 || s[4] != '-' || !read_digits(s, 5, 2, month) ||
         s[7] != '-' || !read_digits(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') ||
@@ -159,7 +159,7 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
     if (pos != s.size()) return std::nullopt;
 
     const std::int64_t days = date::sys_days{ymd}.time_since_epoch().count();
-    return Instant{days * 86400 + hour * 3600 + minute * 60 + second - offset_seconds, nanos};
+    return ModifiedInstant{days * 86400 + hour * 3600 + minute * 60 + second - offset_seconds, nanos};
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ double term_boost(std::string_view text, const std::vector<std::string>& terms) 
 }
 
 double recency_boost(std::string_view modified_at, std::chrono::system_clock::time_point now) {
-    const auto instant = parse_rfc3339(modified_at);
+    const auto instant = parse_modified_at(modified_at);
     if (!instant) return 0;
     const auto now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
     std::int64_t now_seconds = now_ns / 1'000'000'000;
