@@ -45,7 +45,7 @@ class Orvane < Formula
     (testpath/"empty").mkpath
     ENV["ORVANE_DATA_DIR"] = testpath/"empty"
     output = shell_output("#{bin}/orvane list 2>&1", 1)
-    assert_match "no Orvane data found at #{testpath}/empty", output
+    assert_match "Error: no Orvane data found at #{testpath}/empty/orvane.db", output
     assert_match "Install the Orvane app and launch it once, then try again.", output
   end
 end
