@@ -1,9 +1,12 @@
 #include "client.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -96,6 +99,18 @@ int connect_retrying(int fd, const sockaddr* addr, socklen_t len) {
     }
 }
 
+// Whether a live socket is bound at `addr`, asked without queueing on it: a datagram connect
+// to a stream socket is turned away for its type (EPROTOTYPE) when one is there, and refused
+// (ECONNREFUSED) when the file is all that is left. Linux and the BSDs, macOS included, check
+// in that order.
+bool live_socket_at(const sockaddr* addr, socklen_t len) {
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    bool live = ::connect(fd, addr, len) == 0 || errno == EPROTOTYPE;
+    ::close(fd);
+    return live;
+}
+
 }  // namespace
 
 std::string ClientError::message() const {
@@ -182,27 +197,46 @@ std::expected<Client, ClientError> Client::connect(const std::filesystem::path& 
     std::memcpy(addr.sun_path, native.c_str(), native.size() + 1);
     auto addr_len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + native.size() + 1);
 
-    FdGuard sock{open_socket()};
-    if (sock.fd < 0) return std::unexpected(io_error(last_error()));
+    const auto* target = reinterpret_cast<const sockaddr*>(&addr);
+    // An app whose listen backlog is full is busy, not gone. Linux makes connect wait for room
+    // (bounded by the send timeout below); macOS refuses at once, as it refuses a stale file. The
+    // refusal is retried, paced, for as long as Linux would wait, while a live socket is there.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(kQuickDeadlineSecs);
+    auto pause = std::chrono::milliseconds(10);
+    int connected = -1;
+    for (;;) {
+        FdGuard sock{open_socket()};
+        if (sock.fd < 0) return std::unexpected(io_error(last_error()));
 #if defined(SO_NOSIGPIPE)
-    int one = 1;
-    if (::setsockopt(sock.fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one) != 0)
-        return std::unexpected(io_error(last_error()));
+        int one = 1;
+        if (::setsockopt(sock.fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one) != 0)
+            return std::unexpected(io_error(last_error()));
 #endif
-    // Set before connecting as well: where connect blocks on an app that stopped
-    // accepting, the send timeout bounds that wait too.
-    if (!set_timeout(sock.fd, SO_SNDTIMEO, kQuickDeadlineSecs)) return std::unexpected(io_error(last_error()));
-
-    if (connect_retrying(sock.fd, reinterpret_cast<const sockaddr*>(&addr), addr_len) != 0) {
+        // Set before connecting as well: where connect blocks on an app that stopped
+        // accepting, the send timeout bounds that wait too.
+        if (!set_timeout(sock.fd, SO_SNDTIMEO, kQuickDeadlineSecs)) return std::unexpected(io_error(last_error()));
+        if (connect_retrying(sock.fd, target, addr_len) == 0) {
+            connected = sock.release();
+            break;
+        }
         int e = errno;
-        // Gone since the check, or a stale file left by an app that quit.
-        if (e == ENOENT || e == ECONNREFUSED) return std::unexpected(err(ClientError::NotRunning{}));
+        close_fd(sock.release());  // before the pause: no descriptor held while waiting
+        if (e == ECONNREFUSED && live_socket_at(target, addr_len)) {
+            if (std::chrono::steady_clock::now() + pause >= give_up)
+                return std::unexpected(err(ClientError::Timeout{kQuickDeadlineSecs}));
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(100));
+            continue;
+        }
+        // Gone since the check, a stale file left by an app that quit, or not a socket at all
+        // (Linux refuses that, macOS says ENOTSOCK).
+        if (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK) return std::unexpected(err(ClientError::NotRunning{}));
         if (e == EAGAIN || e == EWOULDBLOCK || e == ETIMEDOUT)
             return std::unexpected(err(ClientError::Timeout{kQuickDeadlineSecs}));
         return std::unexpected(io_error({e, std::generic_category()}));
     }
 
-    Client client(sock.release());
+    Client client(connected);
     auto hello = client.call_with_timeout(RequestCommand::handshake(), kQuickDeadlineSecs);
     if (!hello) return std::unexpected(std::move(hello.error()));
     return client;

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <locale>
 #include <map>
 #include <span>
+#include <sstream>
 
 #include "answer_fields.h"
 #include "program_output.h"
@@ -61,13 +63,36 @@ std::optional<std::int32_t> parse_pid(std::string_view s) {
     return value;
 }
 
-// A decimal number; 0 when the text is not one. Infinities and NaN count as not a number:
-// neither has a JSON form, and no process uses them.
+// A decimal number, with "." or "," before the fraction (ps prints the user's locale's mark
+// when it ignores LC_ALL); 0 when the text is not one. Infinities, NaN and out-of-range values
+// count as not a number: none has a JSON form, and no process uses them.
 double parse_pcpu(std::string_view s) {
-    if (s.starts_with('+') && s.size() > 1 && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+    // The form is checked here, so the conversion below sees nothing locale- or library-specific
+    // (hex, "inf", spaces). libc++ has no floating-point from_chars; a stream in the classic
+    // locale reads the same numbers on every platform, whatever the user's locale.
+    std::string text(s);
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    for (; i < text.size() && is_digit(text[i]); ++i) ++digits;
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        text[i] = '.';
+        for (++i; i < text.size() && is_digit(text[i]); ++i) ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t exponent_digits = 0;
+        for (; i < text.size() && is_digit(text[i]); ++i) ++exponent_digits;
+        if (exponent_digits == 0) return 0;
+    }
+    if (i != text.size()) return 0;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
     double value = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value)) return 0;
+    in >> value;
+    if (in.fail() || !std::isfinite(value)) return 0;
     return value;
 }
 
@@ -147,7 +172,9 @@ nlohmann::ordered_json to_json(const ClaudeSession& s) {
 // --- Reading the operating system ---
 
 std::expected<std::string, SessionsError> run_ps() {
-    auto ran = run_program({"ps", "-Ao", "pid=,etime=,pcpu=,tty=,args="});
+    // -ww: without a terminal, macOS's ps cuts args at 80 columns and the command line is lost.
+    // LC_ALL=C: a comma-decimal locale would print the processor column as "0,7".
+    auto ran = run_program({"ps", "-ww", "-Ao", "pid=,etime=,pcpu=,tty=,args="}, {{"LC_ALL", "C"}});
     if (!ran) return std::unexpected(SessionsError{ran.error()});
     if (!ran->success) return std::unexpected(SessionsError{"ps exited with " + ran->status});
     return utf8_lossy(ran->out);
@@ -156,7 +183,7 @@ std::expected<std::string, SessionsError> run_ps() {
 std::optional<std::string> read_process_cwd(std::int32_t pid) {
     // lsof's exit status says nothing useful here: it fails for a process that just ended,
     // and the output then has no folder anyway.
-    auto ran = run_program({"lsof", "-a", "-p", std::to_string(pid), "-d", "cwd", "-Fn"});
+    auto ran = run_program({"lsof", "-a", "-p", std::to_string(pid), "-d", "cwd", "-Fn"}, {{"LC_ALL", "C"}});
     if (!ran) return std::nullopt;
     return parse_lsof_cwd(utf8_lossy(ran->out));
 }

@@ -18,11 +18,11 @@
 
 namespace orvane {
 
-// One line of `ps -Ao pid=,etime=,pcpu=,tty=,args=`.
+// One line of `ps -ww -Ao pid=,etime=,pcpu=,tty=,args=`.
 struct PsRow {
     std::int32_t pid = 0;
     std::string etime;  // as ps printed it
-    double pcpu = 0;    // 0 when the column is not a number
+    double pcpu = 0;    // "0.7" or "0,7"; 0 when the column is not a number
     std::string tty;
     std::string args;  // the whole command line
 };
@@ -57,8 +57,9 @@ inline constexpr std::uint64_t kTranscriptTailBytes = 300 * 1024;
 
 // --- Reading the operating system ---
 
-// The process listing, decoded as UTF-8 with invalid bytes replaced. Fails when ps cannot be
-// started ("the system's error") or does not succeed ("ps exited with 1").
+// The process listing, whole lines in the C locale, decoded as UTF-8 with invalid bytes
+// replaced. Fails when ps cannot be started ("the system's error") or does not succeed
+// ("ps exited with 1").
 std::expected<std::string, SessionsError> run_ps();
 // The folder `lsof` reports as the process's working directory; nothing on any failure.
 std::optional<std::string> read_process_cwd(std::int32_t pid);

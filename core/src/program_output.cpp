@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -46,9 +48,24 @@ int wait_for(pid_t pid) {
     return status;
 }
 
+// This process's environment with `settings` replacing or adding their variables.
+std::vector<std::string> child_environment(const std::vector<EnvSetting>& settings) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        bool replaced = std::any_of(settings.begin(), settings.end(), [&](const EnvSetting& s) {
+            return entry.size() > s.name.size() && entry.starts_with(s.name) && entry[s.name.size()] == '=';
+        });
+        if (!replaced) env.emplace_back(entry);
+    }
+    for (const EnvSetting& s : settings) env.push_back(s.name + "=" + s.value);
+    return env;
+}
+
 }  // namespace
 
-std::expected<ProgramOutput, std::string> run_program(const std::vector<std::string>& argv) {
+std::expected<ProgramOutput, std::string> run_program(const std::vector<std::string>& argv,
+                                                      const std::vector<EnvSetting>& env) {
     if (argv.empty() || argv[0].empty()) return std::unexpected(error_text(ENOENT));
     int fds[2];
     if (::pipe(fds) != 0) return std::unexpected(error_text(errno));
@@ -72,8 +89,18 @@ std::expected<ProgramOutput, std::string> run_program(const std::vector<std::str
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    std::vector<std::string> env_entries;
+    std::vector<char*> env_pointers;
+    char** child_env = environ;
+    if (!env.empty()) {
+        env_entries = child_environment(env);
+        for (std::string& e : env_entries) env_pointers.push_back(e.data());
+        env_pointers.push_back(nullptr);
+        child_env = env_pointers.data();
+    }
+
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
+    int rc = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), child_env);
     close_fd(write_end);
     if (rc != 0) {
         close_fd(read_end);

@@ -15,8 +15,16 @@ struct ProgramOutput {
     std::string status;
 };
 
+// One environment variable set for the child only: name and value.
+struct EnvSetting {
+    std::string name;
+    std::string value;
+};
+
 // Runs `argv` (argv[0] is looked up on PATH), reads its output to the end and waits for it,
 // so no zombie is left behind. Fails with the system's error text when it cannot be started.
-std::expected<ProgramOutput, std::string> run_program(const std::vector<std::string>& argv);
+// The child gets this process's environment with `env` set on top of it.
+std::expected<ProgramOutput, std::string> run_program(const std::vector<std::string>& argv,
+                                                      const std::vector<EnvSetting>& env = {});
 
 }  // namespace orvane

@@ -21,9 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(MSG_NOSIGNAL)
-#define MSG_NOSIGNAL 0
-#endif
+#include "support/socket_options.h"
 
 namespace orvane {
 namespace {
@@ -109,6 +107,7 @@ public:
             if (::poll(&p, 1, 20000) == 1) {
                 int conn = ::accept(listen_fd_, nullptr, nullptr);
                 if (conn >= 0) {
+                    testing::no_sigpipe(conn);
                     timeval tv{20, 0};
                     ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
                     Peer peer{conn, {}, &received_};
@@ -279,6 +278,67 @@ TEST(ClientConnect, NoAppListeningIsNotRunning) {
         EXPECT_TRUE(client.error().is<ClientError::NotRunning>()) << p << ": " << client.error().message();
         EXPECT_EQ(client.error().message(), kNotRunning);
     }
+}
+
+// A socket that is bound but refuses connections, as an app with a full listen backlog does on
+// macOS (Linux refuses a bound socket that is not listening yet the same way).
+struct RefusingSocket {
+    TempDir dir;
+    fs::path path = dir.path / "cli.sock";
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    RefusingSocket() {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind failed");
+    }
+    ~RefusingSocket() { ::close(fd); }
+};
+
+TEST(ClientConnect, AnAppThatRefusesForAMomentIsWaitedFor) {
+    RefusingSocket app;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::listen(app.fd, 4), 0);
+        pollfd p{app.fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10000), 1);
+        int conn = ::accept(app.fd, nullptr, nullptr);
+        ASSERT_GE(conn, 0);
+        std::vector<std::string> received;
+        Peer peer{conn, {}, &received};
+        peer.answer_handshake();
+        peer.wait_for_hangup();
+        ::close(conn);
+    });
+    {
+        auto client = Client::connect(app.path);
+        EXPECT_TRUE(client) << client.error().message();
+    }
+    later.join();
+}
+
+TEST(ClientConnect, AnAppThatKeepsRefusingIsBusyNotGone) {
+    RefusingSocket app;
+    auto start = std::chrono::steady_clock::now();
+    auto client = Client::connect(app.path);
+    auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(client);
+    EXPECT_TRUE(client.error().is<ClientError::Timeout>()) << client.error().message();
+    EXPECT_EQ(client.error().message(),
+              "the Orvane app did not respond within 5 seconds \u2014 it may be busy or unresponsive. Try again, or "
+              "restart the app.");
+    // As long as a connect to a full backlog waits on Linux, and no longer.
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::seconds(8));
+
+    // Once the socket is gone the same file is stale: not running, at once.
+    ::close(app.fd);
+    app.fd = -1;
+    start = std::chrono::steady_clock::now();
+    auto stale = Client::connect(app.path);
+    ASSERT_FALSE(stale);
+    EXPECT_TRUE(stale.error().is<ClientError::NotRunning>()) << stale.error().message();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(ClientConnect, SocketPathTooLongForTheSystemIsAClearError) {

@@ -131,10 +131,21 @@ TEST(ParsePsRow, PidAndProcessorColumns) {
         {"- 00:01 0.0 ttys001 claude", std::nullopt, 0},
         // A processor column that is not a number reads as 0, the row stays.
         {"9 00:01 n/a ttys001 claude", 9, 0},
-        {"9 00:01 0,7 ttys001 claude", 9, 0},
         {"9 00:01 inf ttys001 claude", 9, 0},
         {"9 00:01 nan ttys001 claude", 9, 0},
+        {"9 00:01 0x1p3 ttys001 claude", 9, 0},
+        {"9 00:01 1e999 ttys001 claude", 9, 0},
+        {"9 00:01 1e ttys001 claude", 9, 0},
+        {"9 00:01 . ttys001 claude", 9, 0},
+        {"9 00:01 1.2.3 ttys001 claude", 9, 0},
+        {"9 00:01 +-1 ttys001 claude", 9, 0},
         {"9 00:01 +2.25 ttys001 claude", 9, 2.25},
+        {"9 00:01 -0.5 ttys001 claude", 9, -0.5},
+        {"9 00:01 .5 ttys001 claude", 9, 0.5},
+        {"9 00:01 7. ttys001 claude", 9, 7},
+        // A comma-decimal locale's ps, whatever the locale of this process.
+        {"9 00:01 0,7 ttys001 claude", 9, 0.7},
+        {"9 00:01 123,25 ttys001 claude", 9, 123.25},
     };
     for (const Case& c : cases) {
         auto row = parse_ps_row(c.line);

@@ -60,6 +60,27 @@ TEST(RunProgram, ProgramsThatCannotStart) {
     EXPECT_TRUE(no_children_left());
 }
 
+TEST(RunProgram, SetsVariablesForTheChildOnly) {
+    ::setenv("ORVANE_TEST_KEPT", "kept", 1);
+    ::setenv("ORVANE_TEST_SET", "before", 1);
+    ::unsetenv("ORVANE_TEST_NEW");
+    auto ran = run_program({"sh", "-c", R"(printf '%s|%s|%s|' "$ORVANE_TEST_KEPT" "$ORVANE_TEST_SET" "$ORVANE_TEST_NEW"; env | grep -c '^ORVANE_TEST_SET=')"},
+                           {{"ORVANE_TEST_SET", "after"}, {"ORVANE_TEST_NEW", "new"}});
+    ASSERT_TRUE(ran) << ran.error();
+    // Replaced, not doubled; the rest of the environment is passed on.
+    EXPECT_EQ(ran->out, "kept|after|new|1\n");
+    EXPECT_STREQ(std::getenv("ORVANE_TEST_SET"), "before");
+    EXPECT_EQ(std::getenv("ORVANE_TEST_NEW"), nullptr);
+    // A variable whose name only starts like a set one stays.
+    ::setenv("ORVANE_TEST_SETX", "other", 1);
+    auto prefix = run_program({"sh", "-c", R"(printf '%s' "$ORVANE_TEST_SETX")"}, {{"ORVANE_TEST_SET", "after"}});
+    ASSERT_TRUE(prefix) << prefix.error();
+    EXPECT_EQ(prefix->out, "other");
+    ::unsetenv("ORVANE_TEST_KEPT");
+    ::unsetenv("ORVANE_TEST_SET");
+    ::unsetenv("ORVANE_TEST_SETX");
+}
+
 TEST(RunProgram, StandardInputIsEmpty) {
     // A program that reads its input must not hang on the test's terminal.
     auto cat = run_program({"cat"});
@@ -123,6 +144,25 @@ TEST_F(FakePath, PsMissingOrFailing) {
     auto odd = run_ps();
     ASSERT_TRUE(odd) << odd.error().message();
     EXPECT_EQ(*odd, "  7 00:01 0.0 ttys001 claude \xEF\xBF\xBD\n");
+}
+
+TEST_F(FakePath, PsAndLsofAskForWholeLinesInTheCLocale) {
+    // As under a comma-decimal locale: ps and lsof must still print "0.7" and ASCII.
+    const char* saved = std::getenv("LC_ALL");
+    std::optional<std::string> saved_lc_all = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    script("ps", R"([ "$*" = "-ww -Ao pid=,etime=,pcpu=,tty=,args=" ] || exit 7; [ "$LC_ALL" = C ] || exit 8
+echo '  5 00:01 0.7 ttys001 claude')");
+    script("lsof", R"([ "$LC_ALL" = C ] || exit 8; printf 'p5\nfcwd\nn/work/here\n')");
+    auto ps = run_ps();
+    auto cwd = read_process_cwd(5);
+    if (saved_lc_all)
+        ::setenv("LC_ALL", saved_lc_all->c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    ASSERT_TRUE(ps) << ps.error().message();
+    EXPECT_EQ(*ps, "  5 00:01 0.7 ttys001 claude\n");
+    EXPECT_EQ(cwd, "/work/here");
 }
 
 TEST_F(FakePath, LsofMissingFailingOrSilent) {

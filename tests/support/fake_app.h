@@ -22,9 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#if !defined(MSG_NOSIGNAL)
-#define MSG_NOSIGNAL 0
-#endif
+#include "socket_options.h"
+
 
 namespace orvane::testing {
 
@@ -71,6 +70,7 @@ private:
             int conn = ::accept(listen_fd_, nullptr, nullptr);
             if (conn < 0) continue;
             ++connections_;
+            no_sigpipe(conn);
             timeval tv{10, 0};
             ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             serve(conn);

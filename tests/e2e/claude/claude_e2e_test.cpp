@@ -29,7 +29,7 @@ class ClaudeSessionsCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         // Only shell built-ins: the PATH holds nothing but these two scripts.
-        write_script(bin() / "ps", R"([ "$*" = "-Ao pid=,etime=,pcpu=,tty=,args=" ] || exit 7
+        write_script(bin() / "ps", R"([ "$*" = "-ww -Ao pid=,etime=,pcpu=,tty=,args=" ] || exit 7
 printf '%s\n' \
   '    1 3-00:00:00  0.0 ?        /sbin/init' \
   '  512   01:02:03  12.5 ttys003  /Users/ana/.local/bin/claude --resume' \
