@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const CommandDoc root = describe_program();
-    const auto examples = man_examples(root, orvane::skill_template());
+    const auto examples = man_examples(root, orvane::kSkillDocument);
     bool ok = write(dir / "orvane.1", man_page(root, orvane::kVersion, examples));
     ok = write(dir / "orvane.bash", bash_completion(root)) && ok;
     ok = write(dir / "_orvane", zsh_completion(root)) && ok;

@@ -11,50 +11,16 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-struct CommandInfo {
-    std::string_view tag;
-    std::uint64_t deadline_secs;
-};
-
-// Indexed by CommandKind.
-constexpr std::array<CommandInfo, kCommandCount> kCommands{{
-    {"handshake", kQuickDeadlineSecs},
-    {"create_routine", kQuickDeadlineSecs},
-    {"update_routine", kQuickDeadlineSecs},
-    {"delete_routine", kQuickDeadlineSecs},
-    {"set_enabled", kQuickDeadlineSecs},
-    {"run_routine", kRunDeadlineSecs},
-    {"run_todo", kRunDeadlineSecs},
-    {"list_tools", kQuickDeadlineSecs},
-    {"invoke_tool", kToolDeadlineSecs},
-    {"run_claude_terminal", kToolDeadlineSecs},
-    {"run_claude_browser", kToolDeadlineSecs},
-    {"run_claude_goal", kToolDeadlineSecs},
-    {"flows_list", kQuickDeadlineSecs},
-    {"flows_show", kQuickDeadlineSecs},
-    {"flows_create", kQuickDeadlineSecs},
-    {"flows_delete", kQuickDeadlineSecs},
-    {"flows_rename", kQuickDeadlineSecs},
-    {"flows_add_step", kQuickDeadlineSecs},
-    {"flows_remove_step", kQuickDeadlineSecs},
-    {"flows_connect", kQuickDeadlineSecs},
-    {"flows_disconnect", kQuickDeadlineSecs},
-    {"flows_set_input", kQuickDeadlineSecs},
-    {"flows_run", kRunDeadlineSecs},
-    {"flows_trace", kQuickDeadlineSecs},
-    {"snippets_list", kQuickDeadlineSecs},
-    {"snippets_show", kQuickDeadlineSecs},
-    {"snippets_add", kQuickDeadlineSecs},
-    {"snippets_edit", kQuickDeadlineSecs},
-    {"snippets_delete", kQuickDeadlineSecs},
-    {"snippets_set_enabled", kQuickDeadlineSecs},
-    {"snippets_set_master_enabled", kQuickDeadlineSecs},
-}};
-
-const CommandInfo& info(CommandKind kind) {
-    auto i = static_cast<std::size_t>(kind);
-    return kCommands[i < kCommands.size() ? i : 0];
+// Two records with one tag would send one command for another.
+template <class... Ps>
+constexpr bool tags_are_distinct(const std::variant<Ps...>*) {
+    std::array<std::string_view, sizeof...(Ps)> tags{Ps::tag...};
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        for (std::size_t j = i + 1; j < tags.size(); ++j)
+            if (tags[i] == tags[j]) return false;
+    return true;
 }
+static_assert(tags_are_distinct(static_cast<const RequestParams*>(nullptr)));
 
 // Member written as null when the value is missing.
 template <class T>
@@ -74,7 +40,10 @@ void put_nullable(ojson& j, const char* key, const std::optional<Intelligence>& 
     else j[key] = nullptr;
 }
 
-ojson params_json(const NoParams&) { return ojson::object(); }
+// Requests without parameters.
+ojson params_json(const ListToolsParams&) { return ojson::object(); }
+ojson params_json(const FlowsListParams&) { return ojson::object(); }
+ojson params_json(const SnippetsListParams&) { return ojson::object(); }
 
 ojson params_json(const HandshakeParams& p) {
     ojson j = ojson::object();
@@ -167,6 +136,7 @@ ojson params_json(const RunClaudeGoalParams& p) {
 }
 
 ojson params_json(const FlowsShowParams& p) { return ojson{{"flow", p.flow}}; }
+ojson params_json(const FlowsDeleteParams& p) { return ojson{{"flow", p.flow}}; }
 
 ojson params_json(const FlowsCreateParams& p) {
     ojson j = ojson::object();
@@ -239,6 +209,7 @@ ojson params_json(const FlowsTraceParams& p) {
 }
 
 ojson params_json(const SnippetsShowParams& p) { return ojson{{"snippet", p.snippet}}; }
+ojson params_json(const SnippetsDeleteParams& p) { return ojson{{"snippet", p.snippet}}; }
 
 ojson params_json(const SnippetsAddParams& p) {
     ojson j = ojson::object();
@@ -285,44 +256,6 @@ std::string_view type_word(const nlohmann::json& v) {
 }
 
 }  // namespace
-
-std::string_view command_tag(CommandKind kind) { return info(kind).tag; }
-std::uint64_t command_deadline_secs(CommandKind kind) { return info(kind).deadline_secs; }
-
-using RC = RequestCommand;
-RC RC::handshake(HandshakeParams p) { return {CommandKind::Handshake, std::move(p)}; }
-RC RC::create_routine(CreateRoutineParams p) { return {CommandKind::CreateRoutine, std::move(p)}; }
-RC RC::update_routine(UpdateRoutineParams p) { return {CommandKind::UpdateRoutine, std::move(p)}; }
-RC RC::delete_routine(DeleteRoutineParams p) { return {CommandKind::DeleteRoutine, std::move(p)}; }
-RC RC::set_enabled(SetEnabledParams p) { return {CommandKind::SetEnabled, std::move(p)}; }
-RC RC::run_routine(RunRoutineParams p) { return {CommandKind::RunRoutine, std::move(p)}; }
-RC RC::run_todo(RunTodoParams p) { return {CommandKind::RunTodo, std::move(p)}; }
-RC RC::list_tools() { return {CommandKind::ListTools, NoParams{}}; }
-RC RC::invoke_tool(InvokeToolParams p) { return {CommandKind::InvokeTool, std::move(p)}; }
-RC RC::run_claude_terminal(RunClaudeTerminalParams p) { return {CommandKind::RunClaudeTerminal, std::move(p)}; }
-RC RC::run_claude_browser(RunClaudeBrowserParams p) { return {CommandKind::RunClaudeBrowser, std::move(p)}; }
-RC RC::run_claude_goal(RunClaudeGoalParams p) { return {CommandKind::RunClaudeGoal, std::move(p)}; }
-RC RC::flows_list() { return {CommandKind::FlowsList, NoParams{}}; }
-RC RC::flows_show(FlowsShowParams p) { return {CommandKind::FlowsShow, std::move(p)}; }
-RC RC::flows_create(FlowsCreateParams p) { return {CommandKind::FlowsCreate, std::move(p)}; }
-RC RC::flows_delete(FlowsShowParams p) { return {CommandKind::FlowsDelete, std::move(p)}; }
-RC RC::flows_rename(FlowsRenameParams p) { return {CommandKind::FlowsRename, std::move(p)}; }
-RC RC::flows_add_step(FlowsAddStepParams p) { return {CommandKind::FlowsAddStep, std::move(p)}; }
-RC RC::flows_remove_step(FlowsRemoveStepParams p) { return {CommandKind::FlowsRemoveStep, std::move(p)}; }
-RC RC::flows_connect(FlowsConnectParams p) { return {CommandKind::FlowsConnect, std::move(p)}; }
-RC RC::flows_disconnect(FlowsDisconnectParams p) { return {CommandKind::FlowsDisconnect, std::move(p)}; }
-RC RC::flows_set_input(FlowsSetInputParams p) { return {CommandKind::FlowsSetInput, std::move(p)}; }
-RC RC::flows_run(FlowsRunParams p) { return {CommandKind::FlowsRun, std::move(p)}; }
-RC RC::flows_trace(FlowsTraceParams p) { return {CommandKind::FlowsTrace, std::move(p)}; }
-RC RC::snippets_list() { return {CommandKind::SnippetsList, NoParams{}}; }
-RC RC::snippets_show(SnippetsShowParams p) { return {CommandKind::SnippetsShow, std::move(p)}; }
-RC RC::snippets_add(SnippetsAddParams p) { return {CommandKind::SnippetsAdd, std::move(p)}; }
-RC RC::snippets_edit(SnippetsEditParams p) { return {CommandKind::SnippetsEdit, std::move(p)}; }
-RC RC::snippets_delete(SnippetsShowParams p) { return {CommandKind::SnippetsDelete, std::move(p)}; }
-RC RC::snippets_set_enabled(SnippetsSetEnabledParams p) { return {CommandKind::SnippetsSetEnabled, std::move(p)}; }
-RC RC::snippets_set_master_enabled(SnippetsSetMasterEnabledParams p) {
-    return {CommandKind::SnippetsSetMasterEnabled, std::move(p)};
-}
 
 nlohmann::ordered_json request_to_json(const Request& request) {
     ojson j = ojson::object();

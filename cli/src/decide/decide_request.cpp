@@ -47,12 +47,13 @@ json request_object(json state, json questions, std::optional<std::string> model
 }
 
 ActionResult<json> invoke_decide(const json& request) {
-    auto answer = invoke_tool("decide", request);
-    if (!answer && answer.error().message().find("Unknown tool") != std::string::npos)
+    auto answer = call_app_tool("decide", request, kToolDeadlineSecs);
+    if (answer) return std::move(*answer);
+    if (answer.error().unknown_tool)
         return std::unexpected(ActionError::message(
             "The Orvane app has no decide tool right now. Add a Corvel or OpenRouter API key in its Settings, and "
             "make sure the app is up to date."));
-    return answer;
+    return std::unexpected(std::move(answer.error().error));
 }
 
 ActionResult<json> decision_payload(const json& answer) {

@@ -38,7 +38,8 @@ struct FlowOptions {
 // Sends with the flows' own deadline, so every verb but run waits the same 5 seconds.
 ActionResult<json> send(const RequestCommand& command) { return send_to_app(command, kFlowDeadlineSecs); }
 
-std::string q(const json& answer, std::string_view key) { return text_or(answer, key, "?"); }
+// The answer's member `key` as printed, "?" when the app left it out.
+std::string answer_text(const json& answer, std::string_view key) { return text_or(answer, key, "?"); }
 
 // The member `key` for --json, null when absent.
 json member_or_null(const json& answer, std::string_view key) {
@@ -76,8 +77,8 @@ ActionResult<void> cmd_create(const FlowOptions& o) {
     p.timezone = o.timezone ? o.timezone : system_timezone();
     const bool scheduled = p.schedule.has_value();
     return send_and_print(RequestCommand::flows_create(std::move(p)), o.json, [&](const json& d) {
-        std::string name = q(d, "name");
-        std::string text = fmt::format("Created \"{}\" (id: {})\n", name, q(d, "id"));
+        std::string name = answer_text(d, "name");
+        std::string text = fmt::format("Created \"{}\" (id: {})\n", name, answer_text(d, "id"));
         if (scheduled) text += fmt::format("Scheduled: {}\n", cron_to_human(str_field(d, "cron_expr").value_or("")));
         else text += "It runs only when you run it — give it a schedule with --schedule.\n";
         text += fmt::format("Add its first step with: orvane flows add-step \"{}\" \"<routine>\"\n", name);
@@ -97,27 +98,27 @@ ActionResult<void> cmd_delete(const FlowOptions& o) {
         }
     }
     return send_and_print(RequestCommand::flows_delete({o.flow}), o.json, [](const json& d) {
-        out(fmt::format("Deleted \"{}\" (id: {})\n", q(d, "name"), q(d, "deleted")));
+        out(fmt::format("Deleted \"{}\" (id: {})\n", answer_text(d, "name"), answer_text(d, "deleted")));
     });
 }
 
 ActionResult<void> cmd_rename(const FlowOptions& o) {
     return send_and_print(RequestCommand::flows_rename({o.flow, o.name}), o.json, [](const json& d) {
-        out(fmt::format("Renamed to \"{}\" (id: {})\n", q(d, "name"), q(d, "id")));
+        out(fmt::format("Renamed to \"{}\" (id: {})\n", answer_text(d, "name"), answer_text(d, "id")));
     });
 }
 
 ActionResult<void> cmd_add_step(const FlowOptions& o) {
     return send_and_print(RequestCommand::flows_add_step({o.flow, o.routine}), o.json, [](const json& d) {
         const json* node = object_field(d, "node");
-        out(fmt::format("Added \"{}\" to \"{}\" (step id: {})\n", q(d, "routine_name"), q(d, "flow_name"),
-                        node ? q(*node, "id") : "?"));
+        out(fmt::format("Added \"{}\" to \"{}\" (step id: {})\n", answer_text(d, "routine_name"),
+                        answer_text(d, "flow_name"), node ? answer_text(*node, "id") : "?"));
     });
 }
 
 ActionResult<void> cmd_remove_step(const FlowOptions& o) {
     return send_and_print(RequestCommand::flows_remove_step({o.flow, o.step}), o.json, [](const json& d) {
-        out(fmt::format("Removed \"{}\" from \"{}\"\n", q(d, "step_name"), q(d, "flow_name")));
+        out(fmt::format("Removed \"{}\" from \"{}\"\n", answer_text(d, "step_name"), answer_text(d, "flow_name")));
     });
 }
 
@@ -125,7 +126,8 @@ ActionResult<void> cmd_connect(const FlowOptions& o) {
     // The "needs" remarks of --on-fail and --max-loops are advice: the app judges the mix.
     FlowsConnectParams p{o.flow, o.from, o.to, o.check, o.on_fail, o.max_loops};
     return send_and_print(RequestCommand::flows_connect(std::move(p)), o.json, [&](const json& d) {
-        std::string text = fmt::format("Connected \"{}\" → \"{}\" in \"{}\"\n", o.from, o.to, q(d, "flow_name"));
+        std::string text =
+            fmt::format("Connected \"{}\" → \"{}\" in \"{}\"\n", o.from, o.to, answer_text(d, "flow_name"));
         if (const json* edge = object_field(d, "edge"))
             if (auto check = str_field(*edge, "condition_text")) text += fmt::format("  check: {}\n", *check);
         out(text);
@@ -134,14 +136,14 @@ ActionResult<void> cmd_connect(const FlowOptions& o) {
 
 ActionResult<void> cmd_disconnect(const FlowOptions& o) {
     return send_and_print(RequestCommand::flows_disconnect({o.flow, o.from, o.to}), o.json, [&](const json& d) {
-        out(fmt::format("Disconnected \"{}\" → \"{}\" in \"{}\"\n", o.from, o.to, q(d, "flow_name")));
+        out(fmt::format("Disconnected \"{}\" → \"{}\" in \"{}\"\n", o.from, o.to, answer_text(d, "flow_name")));
     });
 }
 
 ActionResult<void> cmd_set_input(const FlowOptions& o) {
     const bool ask = o.ask == std::optional<std::string>("on");
     return send_and_print(RequestCommand::flows_set_input({o.flow, ask, o.hint}), o.json, [&](const json& d) {
-        std::string name = q(d, "name");
+        std::string name = answer_text(d, "name");
         if (!ask) out(fmt::format("\"{}\" no longer asks before it runs.\n", name));
         else if (auto hint = str_field(d, "input_hint"))
             out(fmt::format("\"{}\" now asks before it runs: \"{}\"\n", name, *hint));
@@ -161,8 +163,8 @@ ActionResult<void> cmd_run(const FlowOptions& o) {
         return {};
     }
     std::string name = text_or(*data, "flow_name", o.flow);
-    out(fmt::format("Started \"{}\" (run: {})\nFollow it with: orvane flows trace \"{}\"\n", name, q(*data, "run_id"),
-                    name));
+    out(fmt::format("Started \"{}\" (run: {})\nFollow it with: orvane flows trace \"{}\"\n", name,
+                    answer_text(*data, "run_id"), name));
     return {};
 }
 

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "mcp/decide_tool.h"
+#include "mcp/flow_tools.h"
+#include "mcp/knowledge_tools.h"
+#include "mcp/routine_tools.h"
+#include "mcp/snippet_tools.h"
+#include "mcp/todo_change_tools.h"
+#include "mcp/todo_tools.h"
+
 namespace orvane::mcp {
 namespace {
 
@@ -36,6 +44,7 @@ struct Tool {
     std::string_view name;
     std::string_view title;
     Access access;
+    ToolHandler handler;
     std::string_view description;
     std::vector<Param> params;
     // Only decide accepts members beyond its listed ones.
@@ -101,84 +110,85 @@ constexpr std::string_view kEnabled = "\"true\" turns it on, \"false\" turns it 
 constexpr Access kReads = Access::reads;
 constexpr Access kChanges = Access::changes;
 
-// The catalogue in list order.
+// The catalogue in list order. A row is the whole tool: its name, title, annotation,
+// handler, description and arguments.
 const std::vector<Tool>& catalogue() {
     static const std::vector<Tool> tools = {
         // Routines, shared memory, meetings and the Library (reading).
-        {"list_routines", "List Routines", kReads,
+        {"list_routines", "List Routines", kReads, tool_list_routines,
          "List every routine in the user's Orvane app with status, schedule, and id. Reads local data directly — the Orvane desktop app does not need to be running.",
          {}},
-        {"get_routine", "Show Routine", kReads,
+        {"get_routine", "Show Routine", kReads, tool_get_routine,
          "Get one routine's full details (prompt, schedule, timezone, intelligence, connectors) by name or id. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text("name_or_id", kRoutineHandle)}},
-        {"get_outputs", "Read Routine Outputs", kReads,
+        {"get_outputs", "Read Routine Outputs", kReads, tool_get_outputs,
          "Recent run outputs of a routine, newest first. Long content is truncated to ~2000 characters unless full is true. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text("name_or_id", kRoutineHandle),
           flag("full", "Return full untruncated content (default false)"),
           count("limit", "Maximum number of outputs to return (default 5)")}},
-        {"search_memory", "Search Shared Memory", kReads,
+        {"search_memory", "Search Shared Memory", kReads, tool_search_memory,
          "Full-text search over the shared memory that routines read and write. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text("query", "Search terms"),
           count("limit", "Maximum number of results (default 10)")}},
-        {"list_meetings", "List Meetings", kReads,
+        {"list_meetings", "List Meetings", kReads, tool_list_meetings,
          "List recorded meetings, newest first. Reads local data directly — the Orvane desktop app does not need to be running.",
          {count("limit", "Maximum number of meetings (default 20)")}},
-        {"get_meeting", "Read Meeting", kReads,
+        {"get_meeting", "Read Meeting", kReads, tool_get_meeting,
          "Get a recorded meeting's transcript, notes, and attendees by meeting id. The transcript is truncated to ~2000 characters unless full is true. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text("id", "Meeting id (from list_meetings)"),
           flag("full", "Return the full untruncated transcript (default false)")}},
-        {"search_library", "Search Library", kReads,
+        {"search_library", "Search Library", kReads, tool_search_library,
          "Full-text search the user's Library of captured articles, pages, and notes (matches title, summary, and tags). Returns ranked hits with id, title, url, and a snippet. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text("query", "Search terms"),
           count("limit", "Maximum number of results (default 10)")}},
-        {"get_library_item", "Read Library Item", kReads,
+        {"get_library_item", "Read Library Item", kReads, tool_get_library_item,
          "Get one Library item's full details (title, url, author, summary, key points, tags) by id, a unique id prefix, or a unique title substring. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text("id_or_title",
                         "Library item id, a unique id prefix, or a unique title substring (from search_library)")}},
 
         // To-dos.
-        {"list_todos", "List To-Dos", kReads,
+        {"list_todos", "List To-Dos", kReads, tool_list_todos,
          "List the user's to-dos, open ones first, then by soonest due date and highest priority. Use scope to pick open items (default), everything including completed, what is due today, or what is overdue. Reads local data directly — the Orvane desktop app does not need to be running.",
          {count("limit", "Maximum number of to-dos (default 50)"),
           choice("scope", "Which to-dos to return (default open)", {"open", "all", "today", "overdue"})}},
-        {"add_todo", "Add To-Do", kChanges,
+        {"add_todo", "Add To-Do", kChanges, tool_add_todo,
          "Add a to-do to the user's real task list. This is the list they see in the app, so only add what the user asked for. The Orvane desktop app MUST be running — if it is not, this fails with a message to relay to the user.",
          {required_text("text", "What to do"),
           text("due", "When it is due: a date like \"2026-07-15\", \"today\", \"tomorrow\", \"+3d\", \"in 3 days\", or a weekday like \"monday\""),
           choice("priority", "How important it is", {"high", "medium", "low"})}},
-        {"complete_todo", "Complete To-Do", kChanges,
+        {"complete_todo", "Complete To-Do", kChanges, tool_complete_todo,
          "Mark a to-do done, by id, a unique id prefix, or a unique text substring. When several to-dos share the text and only one is still open, that one is used. The Orvane desktop app MUST be running.",
          {required_text("todo", kTodoHandle)}},
-        {"reopen_todo", "Reopen To-Do", kChanges,
+        {"reopen_todo", "Reopen To-Do", kChanges, tool_reopen_todo,
          "Mark a completed to-do open again, by id, a unique id prefix, or a unique text substring. When several to-dos share the text and only one is completed, that one is used. The Orvane desktop app MUST be running.",
          {required_text("todo", kTodoHandle)}},
-        {"update_todo", "Update To-Do", kChanges,
+        {"update_todo", "Update To-Do", kChanges, tool_update_todo,
          "Change a to-do's text, due date, or priority; omitted fields stay unchanged. Pass at least one of them. The Orvane desktop app MUST be running.",
          {required_text("todo", kTodoHandle),
           text("due", "New due date: a date like \"2026-07-15\", \"today\", \"tomorrow\", \"+3d\", or a weekday like \"monday\""),
           choice("priority", "New priority", {"high", "medium", "low"}),
           text("text", "New text")}},
-        {"delete_todo", "Delete To-Do", kChanges,
+        {"delete_todo", "Delete To-Do", kChanges, tool_delete_todo,
          "Permanently delete a to-do. Destructive and irreversible: always ask the user for confirmation first, then call with confirm set to true. The Orvane desktop app MUST be running.",
          {required_text("todo", kTodoHandle),
           required_flag("confirm", kConfirmTrue)}},
-        {"get_todo_prompt", "Read To-Do Prompt", kReads,
+        {"get_todo_prompt", "Read To-Do Prompt", kReads, tool_get_todo_prompt,
          "Get the prompt attached to a to-do: the instructions the user wants an assistant to follow for that task. Returns null when nothing is attached yet. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text("todo", kTodoHandle)}},
-        {"set_todo_prompt", "Set To-Do Prompt", kChanges,
+        {"set_todo_prompt", "Set To-Do Prompt", kChanges, tool_set_todo_prompt,
          "Attach your own prompt to a to-do, replacing any prompt already there. Pass an empty prompt to remove it. The prompt stays on the user's Mac and is never sent to their phone. The Orvane desktop app MUST be running.",
          {required_text("todo", kTodoHandle),
           required_text("prompt", "The instructions to attach. Empty removes the prompt.")}},
-        {"generate_todo_prompt", "Draft a To-Do Prompt", kChanges,
+        {"generate_todo_prompt", "Draft a To-Do Prompt", kChanges, tool_generate_todo_prompt,
          "Have the app draft a prompt for a to-do from its title and the user's recent notes and clipboard, attach it, and return the drafted text. Replaces any prompt already attached. The Orvane desktop app MUST be running.",
          {required_text("todo", kTodoHandle)}},
-        {"run_todo", "Run To-Do", kChanges,
+        {"run_todo", "Run To-Do", kChanges, tool_run_todo,
          "Run a to-do's attached prompt through the user's own assistant, which can reach their connected services, and return the reply. This starts a real agent turn, so it can take minutes. Do not call it in a loop or to poll. Fails when the to-do has no prompt yet; draft one with generate_todo_prompt first. Set mark_done to also complete the to-do afterwards. The Orvane desktop app MUST be running.",
          {required_text("todo", kTodoHandle),
           flag("mark_done", "Mark the to-do done once the run finishes (default false)")}},
 
         // Routine changes and runs.
-        {"create_routine", "Create Routine", kChanges,
+        {"create_routine", "Create Routine", kChanges, tool_create_routine,
          "Create a new scheduled routine. Pass exactly one of schedule (natural language, e.g. \"every weekday at 9am\") or cron (a 5-field cron expression). The Orvane desktop app MUST be running — if it is not, this fails with a message to relay to the user.",
          {required_text("name", "Routine name"),
           required_text("prompt", "What the routine should do (its prompt)"),
@@ -194,7 +204,7 @@ const std::vector<Tool>& catalogue() {
           choice("write_mode",
                  "How the routine handles emails, messages, file writes and commands: draft (default) queues them for the user's approval, autonomous runs them straight away.",
                  {"draft", "autonomous"})}},
-        {"update_routine", "Update Routine", kChanges,
+        {"update_routine", "Update Routine", kChanges, tool_update_routine,
          "Update fields on an existing routine; omitted fields stay unchanged. Pass at most one of schedule or cron. The Orvane desktop app MUST be running — if it is not, this fails with a message to relay to the user.",
          {required_text("name_or_id", kRoutineHandle),
           text("cron", "New cron expression"),
@@ -211,44 +221,44 @@ const std::vector<Tool>& catalogue() {
           choice("write_mode",
                  "How the routine handles emails, messages, file writes and commands: draft queues them for the user's approval, autonomous runs them straight away. Omit to leave it unchanged.",
                  {"draft", "autonomous"})}},
-        {"delete_routine", "Delete Routine", kChanges,
+        {"delete_routine", "Delete Routine", kChanges, tool_delete_routine,
          "Permanently delete a routine. Destructive and irreversible: always ask the user for confirmation first, then call with confirm set to true. The Orvane desktop app MUST be running.",
          {required_text("name_or_id", kRoutineHandle),
           required_flag("confirm", kConfirmTrue)}},
-        {"run_routine", "Run Routine", kChanges,
+        {"run_routine", "Run Routine", kChanges, tool_run_routine,
          "Run a routine immediately and wait for it to finish (this can take minutes). The Orvane desktop app MUST be running — if it is not, this fails with a message to relay to the user.",
          {required_text("name_or_id", kRoutineHandle),
           choice("engine", kEngine, {"claude", "api"})}},
 
         // Flows.
-        {"list_flows", "List Flows", kReads,
+        {"list_flows", "List Flows", kReads, tool_list_flows,
          "List the user's flows: routines chained into one graph, with their schedule, whether they are active, and when each last ran. The Orvane desktop app MUST be running.",
          {}},
-        {"get_flow", "Show Flow", kReads,
+        {"get_flow", "Show Flow", kReads, tool_get_flow,
          "One flow in full: its steps, the connections between them with any checks, whether it asks for input before running, its last run, and any problems that stop it running. The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle)}},
-        {"create_flow", "Create Flow", kChanges,
+        {"create_flow", "Create Flow", kChanges, tool_create_flow,
          "Create an empty flow, then add steps with add_flow_step and connect them with connect_flow_steps. Without a schedule the flow only runs when someone runs it. The Orvane desktop app MUST be running.",
          {required_text("name", "Name for the new flow"),
           text("schedule", "Cron expression, e.g. \"0 8 * * 1-5\". Omit for a flow that only runs on demand."),
           text("timezone", "IANA timezone for the schedule, e.g. \"Europe/Bucharest\". Defaults to this Mac's.")}},
-        {"delete_flow", "Delete Flow", kChanges,
+        {"delete_flow", "Delete Flow", kChanges, tool_delete_flow,
          "Permanently delete a flow and its run history. The routines it runs are NOT deleted. Destructive: ask the user first, then call with confirm set to \"yes\". The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle),
           required_choice("confirm", kConfirmYes, {"yes"})}},
-        {"rename_flow", "Rename Flow", kChanges,
+        {"rename_flow", "Rename Flow", kChanges, tool_rename_flow,
          "Rename a flow. Everything else about it is left exactly as it was. The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle),
           required_text("name", "The new name")}},
-        {"add_flow_step", "Add Flow Step", kChanges,
+        {"add_flow_step", "Add Flow Step", kChanges, tool_add_flow_step,
          "Add one of the user's routines to a flow as a step. The routine keeps working on its own; the flow just gains a step that runs it. The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle),
           required_text("routine", "Routine name or id (from list_routines)")}},
-        {"remove_flow_step", "Remove Flow Step", kChanges,
+        {"remove_flow_step", "Remove Flow Step", kChanges, tool_remove_flow_step,
          "Remove a step from a flow. The routine it ran is left alone. The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle),
           required_text("step", kStepHandle)}},
-        {"connect_flow_steps", "Connect Flow Steps", kChanges,
+        {"connect_flow_steps", "Connect Flow Steps", kChanges, tool_connect_flow_steps,
          "Connect one step to another so the second runs after the first, optionally only when a plain-language check passes. Connecting steps into a loop is refused. The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle),
           required_text("from", kStepHandle),
@@ -258,57 +268,57 @@ const std::vector<Tool>& catalogue() {
           choice("on_fail",
                  "What happens when the check says no: halt stops this branch, retry sends the earlier step back with the critique. Needs check.",
                  {"halt", "retry"})}},
-        {"disconnect_flow_steps", "Disconnect Flow Steps", kChanges,
+        {"disconnect_flow_steps", "Disconnect Flow Steps", kChanges, tool_disconnect_flow_steps,
          "Remove the connection between two steps of a flow. Both steps stay. The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle),
           required_text("from", kStepHandle),
           required_text("to", kStepHandle)}},
-        {"set_flow_input", "Set Flow Input", kChanges,
+        {"set_flow_input", "Set Flow Input", kChanges, tool_set_flow_input,
          "Turn the \"what should I work on?\" question on or off for a flow, and set the example shown in that box. The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle),
           required_choice("ask", "Whether running the flow asks for a sentence first", {"on", "off"}),
           text("hint", "Example shown in the input box, e.g. \"Describe the story to write\"")}},
-        {"run_flow", "Run Flow", kChanges,
+        {"run_flow", "Run Flow", kChanges, tool_run_flow,
          "Start a flow now and return its run id. The flow keeps running in the app; read what happened with get_flow_trace. The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle),
           text("input", "What this run should work on. Only flows that ask for input use it.")}},
-        {"get_flow_trace", "Read Flow Run Trace", kReads,
+        {"get_flow_trace", "Read Flow Run Trace", kReads, tool_get_flow_trace,
          "What happened in one run of a flow, step by step, as that run recorded it: every attempt, the checks that judged it and their critiques, and the input the run was given. Defaults to the most recent run. The Orvane desktop app MUST be running.",
          {required_text("flow", kFlowHandle),
           text("run", "Run id, or the start of one. Omit for the most recent run.")}},
 
         // Snippets.
-        {"snippets_list", "List Snippets", kReads,
+        {"snippets_list", "List Snippets", kReads, tool_snippets_list,
          "List the user's snippets: the keywords they type and the text each one expands into, whether each is on, and whether snippet expansion is switched on at all. The Orvane desktop app MUST be running.",
          {}},
-        {"snippets_show", "Show Snippet", kReads,
+        {"snippets_show", "Show Snippet", kReads, tool_snippets_show,
          "One snippet in full, including its complete text exactly as it is stored. The Orvane desktop app MUST be running.",
          {required_text("snippet", kSnippetHandle)}},
-        {"snippets_add", "Add Snippet", kChanges,
+        {"snippets_add", "Add Snippet", kChanges, tool_snippets_add,
          "Add a snippet: a keyword the user types anywhere, and the text the app pastes in its place. The app normalizes the keyword to a \";\" prefix and refuses one that is already taken, so use the keyword it returns when telling the user what to type. The Orvane desktop app MUST be running.",
          {required_text("name", "What to call the snippet, e.g. \"Signature\""),
           required_text("keyword", "The trigger the user types, e.g. \";sig\". No spaces, 30 characters at most."),
           required_text("content", "The text it expands into, stored exactly as sent, newlines included")}},
-        {"snippets_edit", "Edit Snippet", kChanges,
+        {"snippets_edit", "Edit Snippet", kChanges, tool_snippets_edit,
          "Change a snippet's name, keyword or text. Anything left out is kept as it is, and at least one of the three has to be given. The Orvane desktop app MUST be running.",
          {required_text("snippet", kSnippetHandle),
           text("content", "New text, stored exactly as sent, newlines included"),
           text("keyword", "New trigger to type, e.g. \";sig\""),
           text("name", "New name for the snippet")}},
-        {"snippets_delete", "Delete Snippet", kChanges,
+        {"snippets_delete", "Delete Snippet", kChanges, tool_snippets_delete,
          "Permanently delete a snippet. Destructive: ask the user first, then call with confirm set to \"yes\". The Orvane desktop app MUST be running.",
          {required_text("snippet", kSnippetHandle),
           required_choice("confirm", kConfirmYes, {"yes"})}},
-        {"snippets_set_enabled", "Turn a Snippet On or Off", kChanges,
+        {"snippets_set_enabled", "Turn a Snippet On or Off", kChanges, tool_snippets_set_enabled,
          "Turn one snippet on or off. A snippet that is off keeps its text and stops expanding. The Orvane desktop app MUST be running.",
          {required_text("snippet", kSnippetHandle),
           required_choice("enabled", kEnabled, {"true", "false"})}},
-        {"snippets_set_master_enabled", "Turn Snippet Expansion On or Off", kChanges,
+        {"snippets_set_master_enabled", "Turn Snippet Expansion On or Off", kChanges, tool_snippets_set_master_enabled,
          "Turn snippet expansion on or off everywhere. This is the master switch: with it off no snippet expands, whatever each one is set to individually. The Orvane desktop app MUST be running.",
          {required_choice("enabled", kEnabled, {"true", "false"})}},
 
         // Decide.
-        {"decide", "Decide", kReads,
+        {"decide", "Decide", kReads, tool_decide,
          "Ask typed questions about a piece of text and get typed answers with calibrated probabilities: a yes/no probability, a pick-one choice with its whole distribution, or a score against ordered levels. It cannot write prose and never answers outside the schema, so use it for triage, routing, classification and scoring rather than drafting. The text you ask about is sent to the decision provider the user has a key for. The Orvane desktop app MUST be running.",
          {required_text_or_data("state",
                                 "The thing to decide about: a string of text, or an object or array of structured values. Text only, so no images, audio or video."),
@@ -404,7 +414,7 @@ std::vector<std::string_view> tool_names() {
 std::optional<ToolInfo> find_tool(std::string_view name) {
     const Tool* tool = lookup(name);
     if (tool == nullptr) return std::nullopt;
-    return ToolInfo{tool->name, tool->title, tool->access == Access::reads};
+    return ToolInfo{tool->name, tool->title, tool->access == Access::reads, tool->handler};
 }
 
 bool is_read_only_tool(std::string_view name) {

@@ -1,19 +1,25 @@
 #pragma once
-// The MCP tool catalogue: the 42 tool definitions served by tools/list, and
-// small lookups over it for the server's dispatch.
+// The MCP tool catalogue: the 42 tools, each declared once with its definition served by
+// tools/list and the handler tools/call runs, and small lookups over it.
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "mcp/tool_args.h"
+
 namespace orvane::mcp {
+
+// Runs one tool call with its arguments object.
+using ToolHandler = ToolOutcome (*)(const nlohmann::json& args);
 
 // What the server needs to know about a tool without building its schema.
 struct ToolInfo {
     std::string_view name;
     std::string_view title;
     bool read_only = false;
+    ToolHandler handler = nullptr;
 };
 
 // The definitions in list order, each {"annotations", "description",

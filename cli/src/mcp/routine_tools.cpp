@@ -73,8 +73,6 @@ ArgResult<std::optional<std::string>> parse_write_mode(const json& args) {
     return std::unexpected(fmt::format("write_mode must be \"draft\" or \"autonomous\", got \"{}\"", *mode));
 }
 
-std::optional<std::string> optional_str(const json& args) { return optional_text(args, "description"); }
-
 }  // namespace
 
 ToolOutcome tool_list_routines(const json&) {
@@ -134,7 +132,7 @@ ToolOutcome tool_create_routine(const json& args) {
 
     CreateRoutineParams p;
     p.name = std::move(*name);
-    p.description = optional_str(args);
+    p.description = optional_text(args, "description");
     p.system_prompt = std::move(*prompt);
     p.cron_expr = std::move(**cron);
     p.timezone = std::move(timezone);
@@ -151,7 +149,7 @@ ToolOutcome tool_update_routine(const json& args) {
     auto when = schedule_args(args);
     if (!when) return std::unexpected(when.error());
     auto name = optional_text(args, "name");
-    auto description = optional_str(args);
+    auto description = optional_text(args, "description");
     auto prompt = optional_text(args, "prompt");
     auto timezone = optional_text(args, "timezone");
     auto intelligence = parse_intelligence(args);

@@ -10,12 +10,11 @@
 
 #include "client.h"
 #include "errors.h"
+#include "mcp/catalogue.h"
 #include "mcp/tool_args.h"
 #include "protocol.h"
 
 namespace orvane::mcp {
-
-using ToolHandler = ToolOutcome (*)(const nlohmann::json& args);
 
 // The answer to one tools/call; `params` is nullptr when the call had no object params.
 nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params);

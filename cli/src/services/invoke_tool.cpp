@@ -47,19 +47,30 @@ std::optional<std::string> unknown_tool_sentence(std::string_view tool) {
     return std::nullopt;
 }
 
-ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments,
-                                         std::uint64_t deadline_secs) {
+std::expected<nlohmann::json, ToolCallError> call_app_tool(const std::string& name, nlohmann::json arguments,
+                                                           std::uint64_t deadline_secs) {
+    auto client = Client::connect();
+    if (!client) return std::unexpected(ToolCallError{.error = client.error()});
     InvokeToolParams p;
     p.name = name;
     p.arguments = std::move(arguments);
-    auto data = send_to_app(RequestCommand::invoke_tool(std::move(p)), deadline_secs);
-    if (data) return data;
-    // The app answers "Unknown tool: x" when it does not offer x right now; say why when we know.
-    const std::string text = data.error().message();
-    if (data.error().kind == ActionError::Kind::Client && text.starts_with("Unknown tool:")) {
+    auto data = client->call_with_timeout(RequestCommand::invoke_tool(std::move(p)), deadline_secs);
+    if (data) return std::move(*data);
+    // The app's wire answer carries only text; this is the one place that reads it.
+    const auto* refusal = std::get_if<ClientError::App>(&data.error().value);
+    const bool unknown = refusal != nullptr && refusal->text.starts_with("Unknown tool:");
+    return std::unexpected(ToolCallError{.unknown_tool = unknown, .error = data.error()});
+}
+
+ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments,
+                                         std::uint64_t deadline_secs) {
+    auto data = call_app_tool(name, std::move(arguments), deadline_secs);
+    if (data) return std::move(*data);
+    // Say why the app does not offer the tool when we know.
+    if (data.error().unknown_tool) {
         if (auto sentence = unknown_tool_sentence(name)) return std::unexpected(ActionError::message(*sentence));
     }
-    return data;
+    return std::unexpected(std::move(data.error().error));
 }
 
 ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments) {

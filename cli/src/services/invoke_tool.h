@@ -2,6 +2,7 @@
 // Calls of the app's named tools: every service command, the to-do changes and decide go
 // through here, so they share one deadline and one set of "not connected" sentences.
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,19 @@ inline ActionResult<nlohmann::json> send_to_app(const RequestCommand& command) {
 // The sentence that replaces the app's "Unknown tool: ..." for tools whose absence has a known
 // cause (a service not connected, no account signed in); nothing for any other tool.
 std::optional<std::string> unknown_tool_sentence(std::string_view tool);
+
+// Why a call of one of the app's tools failed.
+struct ToolCallError {
+    // The app does not offer the tool right now: its refusal "Unknown tool: <name>". Each caller
+    // knows best why a tool may be missing, so it words this case itself.
+    bool unknown_tool = false;
+    ActionError error;  // the client's or the app's own message
+};
+
+// Calls tool `name` with `arguments` (always an object), waiting `deadline_secs`, and gives the
+// app's answer object.
+std::expected<nlohmann::json, ToolCallError> call_app_tool(const std::string& name, nlohmann::json arguments,
+                                                           std::uint64_t deadline_secs);
 
 // Calls tool `name` with `arguments` (always an object) and gives the app's answer object.
 ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments);

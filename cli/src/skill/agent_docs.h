@@ -4,7 +4,7 @@
 
 namespace orvane {
 
-// 22 lines, each ending in a line feed.
+// cli/resources/agent-docs.md, compiled in: 22 lines, each ending in a line feed.
 extern const std::string_view kAgentSetupText;
 
 }  // namespace orvane

@@ -38,7 +38,7 @@ std::optional<std::string> write_file(const std::filesystem::path& path, const s
 }  // namespace
 
 int run_skill(const std::optional<std::string>& install_dir) {
-    const std::string doc = skill_document(kVersion);
+    const std::string doc(kSkillDocument);
     if (!install_dir) {
         out(doc);
         out("\n");

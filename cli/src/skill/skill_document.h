@@ -1,13 +1,12 @@
 #pragma once
 // The skill document `orvane skill` prints or installs: front matter and command reference.
-#include <string>
+// Its text is cli/resources/skill.md, compiled in with the program's version in place of
+// {{VERSION}}; its examples are parsed against the command tree by a test, so they cannot
+// drift from it.
 #include <string_view>
 
 namespace orvane {
 
-// The document as stored, with {{VERSION}} where the program's version goes.
-std::string_view skill_template();
-// The document with every {{VERSION}} replaced by `version`.
-std::string skill_document(std::string_view version);
+extern const std::string_view kSkillDocument;
 
 }  // namespace orvane

@@ -129,6 +129,9 @@ TEST_F(DecideWithApp, AppFailuresAreReported) {
          "The Orvane app has no decide tool right now. Add a Corvel or OpenRouter API key in its Settings, and make "
          "sure the app is up to date."},
         {FakeApp::refuse("decide: Corvel answered 429 Too Many Requests"), "decide: Corvel answered 429 Too Many Requests"},
+        // Only the app's own refusal of the tool means the tool is missing; a failure that quotes
+        // those words further in is the provider's message.
+        {FakeApp::refuse("decide: provider said Unknown tool: x"), "decide: provider said Unknown tool: x"},
         {FakeApp::ok({{"result", "  No decision provider is configured.  "}}),
          "The app did not return a decision. It said: No decision provider is configured."},
         {FakeApp::ok({{"status", "done"}}), "The app returned no decision."},

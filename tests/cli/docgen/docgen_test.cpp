@@ -137,7 +137,7 @@ TEST(Docgen, CompletionsHaveEveryCommandAndOption) {
 }
 
 TEST(Docgen, ManExamplesComeFromTheSkillDocumentInTreeOrder) {
-    auto examples = man_examples(program(), orvane::skill_template());
+    auto examples = man_examples(program(), orvane::kSkillDocument);
     ASSERT_GE(examples.size(), 10u);
     EXPECT_EQ(examples.front(), "orvane list");
     for (const auto& e : examples) EXPECT_TRUE(e.starts_with("orvane ")) << e;

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "cli.h"
 #include "skill/skill_document.h"
 
 namespace {
@@ -17,31 +18,31 @@ std::vector<std::string> lines_of(const std::string& text) {
 }  // namespace
 
 TEST(SkillDocument, FrontMatterCarriesNameVersionAndProgram) {
-    auto lines = lines_of(orvane::skill_document("9.8.7"));
+    auto lines = lines_of(std::string(orvane::kSkillDocument));
     ASSERT_GT(lines.size(), 22u);
     EXPECT_EQ(lines[0], "---");
     EXPECT_EQ(lines[1], "name: use-orvane");
     EXPECT_EQ(lines[2], "description: >-");
     EXPECT_EQ(lines[15], "metadata:");
-    EXPECT_EQ(lines[16], "  version: 9.8.7");
+    EXPECT_EQ(lines[16], std::string("  version: ") + orvane::kVersion);
     EXPECT_EQ(lines[19], "      - orvane");
     EXPECT_EQ(lines[20], "---");
     EXPECT_EQ(lines[21], "");
     EXPECT_EQ(lines[22], "# Using orvane");
 }
 
-TEST(SkillDocument, EveryVersionMarkIsReplaced) {
-    const std::string doc = orvane::skill_document("9.8.7");
+// The build fills in every version mark; the text around them comes through byte for byte.
+TEST(SkillDocument, TheBuildFillsInEveryVersionMark) {
+    const std::string doc(orvane::kSkillDocument);
     EXPECT_EQ(doc.find("{{VERSION}}"), std::string::npos);
-    EXPECT_NE(std::string(orvane::skill_template()).find("{{VERSION}}"), std::string::npos);
-    // A version text that itself looks like the mark must not loop or be replaced again.
-    EXPECT_EQ(orvane::skill_document("{{VERSION}}"), std::string(orvane::skill_template()));
+    EXPECT_NE(doc.find(std::string("This reference matches orvane ") + orvane::kVersion + ". `orvane --version` prints"),
+              std::string::npos);
 }
 
 TEST(SkillDocument, HeadingsInOrderAndEndsWithTheMcpExample) {
     std::vector<std::string> headings;
     bool fenced = false;
-    for (const auto& line : lines_of(std::string(orvane::skill_template()))) {
+    for (const auto& line : lines_of(std::string(orvane::kSkillDocument))) {
         if (line.starts_with("```")) fenced = !fenced;
         else if (!fenced && line.starts_with("#")) headings.push_back(line);
     }
@@ -55,6 +56,6 @@ TEST(SkillDocument, HeadingsInOrderAndEndsWithTheMcpExample) {
         "### claude - start Claude Code sessions", "### goal - a session that works until the goal is done",
         "### agent-docs", "### mcp"};
     EXPECT_EQ(headings, expected);
-    const std::string doc(orvane::skill_template());
+    const std::string doc(orvane::kSkillDocument);
     EXPECT_TRUE(doc.ends_with("```bash\norvane mcp\n```\n"));
 }

@@ -159,7 +159,7 @@ Examples examples_of(std::string_view doc) {
 }  // namespace
 
 TEST(SkillExamples, EveryExampleParsesAgainstTheCommandTree) {
-    Examples ex = examples_of(orvane::skill_template());
+    Examples ex = examples_of(orvane::kSkillDocument);
     ASSERT_GT(ex.commands.size(), 100u);  // the blocks were found at all
     for (const auto& problem : ex.problems) ADD_FAILURE() << problem;
     for (const auto& words : ex.commands)
@@ -167,7 +167,7 @@ TEST(SkillExamples, EveryExampleParsesAgainstTheCommandTree) {
 }
 
 TEST(SkillExamples, EveryCommandOfTheProgramHasAnExample) {
-    Examples ex = examples_of(orvane::skill_template());
+    Examples ex = examples_of(orvane::kSkillDocument);
     std::set<std::string> shown;
     for (const auto& words : ex.commands) {
         if (words.size() < 2) continue;
