@@ -114,7 +114,8 @@ _orvane() {
 # Files or folders, where a path is the value.
 _orvane_paths() {
     local line
-    type compopt >/dev/null 2>&1 && compopt -o filenames 2>/dev/null
+    # bash 3.2 has no compopt; called outside completion it fails, which changes nothing.
+    { type compopt && compopt -o filenames; } >/dev/null 2>&1 || :
     while IFS= read -r line; do COMPREPLY+=("$line"); done < <(compgen "$1" -- "$2")
 }
 
