@@ -53,7 +53,7 @@ TEST(CompleteE2e, FlowAndSnippetNamesComeFromTheApp) {
     ASSERT_EQ(e2e::orvane(dir.path(), {"snippets", "add", "--name", "Sign off", "--keyword", ";so", "--content", "Best"})
                   .status,
               0);
-    Result snippets = e2e::orvane(dir.path(), {"__complete", "snippets", "delete", "Sig"});
+    Result snippets = e2e::orvane(dir.path(), {"__complete", "snippets", "delete", "Sign o"});
     EXPECT_EQ(snippets.out, "Sign off\n") << snippets.err;
 }
 
