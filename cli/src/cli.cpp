@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "completion/complete.h"
 
 namespace orvane {
 
@@ -114,6 +115,9 @@ void build_command_tree_for(Cli& cli, std::string_view first_arg) {
 }
 
 int cli_main(int argc, char** argv) {
+    // The shell completions' entry point: hidden, not a command of the tree.
+    if (argc >= 2 && std::string_view(argv[1]) == completion::kCompleteArg)
+        return completion::complete_main({argv + 2, argv + argc});
     Cli cli;
     // Only the family of the command asked for: building all 28 commands' parsers costs more
     // than most reads. `--version` alone needs no command at all.

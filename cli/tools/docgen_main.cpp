@@ -1,5 +1,6 @@
 // Writes the man page and the shell completion scripts into the folder given, at build time,
-// from the command tree the program itself builds.
+// from the command tree the program itself builds; the man page is dated with the release date
+// given, so rebuilding makes the same page.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +26,8 @@ bool write(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: orvane-docgen OUTPUT_DIR\n";
+    if (argc != 3) {
+        std::cerr << "usage: orvane-docgen OUTPUT_DIR RELEASE_DATE\n";
         return 2;
     }
     using namespace orvane::docgen;
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir, ec);
     const CommandDoc root = describe_program();
     const auto examples = man_examples(root, orvane::kSkillDocument);
-    bool ok = write(dir / "orvane.1", man_page(root, orvane::kVersion, examples));
+    bool ok = write(dir / "orvane.1", man_page(root, orvane::kVersion, argv[2], examples));
     ok = write(dir / "orvane.bash", bash_completion(root)) && ok;
     ok = write(dir / "_orvane", zsh_completion(root)) && ok;
     ok = write(dir / "orvane.fish", fish_completion(root)) && ok;

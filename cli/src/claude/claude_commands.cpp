@@ -6,6 +6,7 @@
 #include "answer_fields.h"
 #include "claude/claude_printers.h"
 #include "commands.h"
+#include "completion/offered_values.h"
 #include "output.h"
 #include "protocol.h"
 #include "services/invoke_tool.h"
@@ -55,7 +56,7 @@ ActionResult<void> cmd_goal(const std::vector<std::string>& words, const std::op
 namespace {
 
 void add_dir_and_tab(CLI::App* cmd, std::optional<std::string>& dir, bool& tab) {
-    cmd->add_option("--dir", dir, "Folder to start in (defaults to the one set in Settings)")->option_text("DIR");
+    offer_folders(cmd->add_option("--dir", dir, "Folder to start in (defaults to the one set in Settings)"))->option_text("DIR");
     cmd->add_flag("--tab", tab, "Open a tab instead of a new window, where the terminal supports it");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli.h"
+#include "completion/offered_values.h"
 
 namespace orvane::docgen {
 
@@ -34,6 +35,7 @@ void add_option(CommandDoc& doc, CLI::Option& opt, bool inherited) {
     if (opt.get_items_expected_max() > 0) {
         o.value_name = opt.get_option_text().empty() ? "VALUE" : opt.get_option_text();
         o.choices = choices_of(opt);
+        o.path = path_of(opt);
         o.repeatable = opt.get_expected_max() > 1;
     }
     doc.options.push_back(std::move(o));
@@ -86,13 +88,19 @@ std::vector<std::string> choices_of(CLI::Option& option) {
         } catch (const CLI::OptionNotFound&) {
             return {};
         }
-        std::string desc = v->get_description();
-        if (desc.starts_with("value in ")) desc.erase(0, 9);
-        auto close = desc.find('}');
-        if (desc.empty() || desc.front() != '{' || close == std::string::npos) continue;
+        std::string list;
+        if (v->get_name().starts_with(kOfferValues)) {
+            list = v->get_name().substr(kOfferValues.size());
+        } else {
+            std::string desc = v->get_description();
+            if (desc.starts_with("value in ")) desc.erase(0, 9);
+            auto close = desc.find('}');
+            if (desc.empty() || desc.front() != '{' || close == std::string::npos) continue;
+            list = desc.substr(1, close - 1);
+        }
         std::vector<std::string> values;
         std::string item;
-        for (char c : desc.substr(1, close - 1) + ",") {
+        for (char c : list + ",") {
             if (c != ',') {
                 item += c;
                 continue;
@@ -102,6 +110,18 @@ std::vector<std::string> choices_of(CLI::Option& option) {
             item.clear();
         }
         return values;
+    }
+}
+
+OptionDoc::Path path_of(CLI::Option& option) {
+    for (int i = 0;; ++i) {
+        try {
+            const std::string& name = option.get_validator(i)->get_name();
+            if (name == kOfferFiles) return OptionDoc::Path::File;
+            if (name == kOfferFolders) return OptionDoc::Path::Folder;
+        } catch (const CLI::OptionNotFound&) {
+            return OptionDoc::Path::None;
+        }
     }
 }
 

@@ -12,7 +12,8 @@ struct OptionDoc {
     std::string name;                  // "--engine"
     std::string value_name;            // "ENGINE"; empty for a switch
     std::string help;
-    std::vector<std::string> choices;  // the only values the parser accepts, when it has such a list
+    std::vector<std::string> choices;  // the fixed values it takes, when it has such a list
+    enum class Path { None, File, Folder } path = Path::None;  // a path is the value
     bool required = false;
     bool repeatable = false;
     bool inherited = false;            // accepted here because the command falls through to a parent
@@ -37,8 +38,11 @@ struct CommandDoc {
     std::string joined() const;
 };
 
-// The fixed values an option's validators admit: sets and mappings the parser checks against.
+// The fixed values an option's validators admit: sets and mappings the parser checks against,
+// or the values offered for an option the command checks itself.
 std::vector<std::string> choices_of(CLI::Option& option);
+// Whether a file or folder path is the option's value.
+OptionDoc::Path path_of(CLI::Option& option);
 // Describes `app` and everything below it.
 CommandDoc describe(CLI::App& app);
 // The program's own tree, built as the program builds it.

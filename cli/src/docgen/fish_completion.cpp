@@ -3,6 +3,8 @@
 // top-level list.
 #include "docgen/completions.h"
 
+#include "completion/complete.h"
+
 namespace orvane::docgen {
 
 namespace {
@@ -79,16 +81,30 @@ function __orvane_at
     test "$path" = "$argv[1]"
 end
 
+# Names the program knows (routines, flows, snippets, commands) for the word at the cursor.
+function __orvane_names
+    set -l words (commandline -opc)
+    set -e words[1]
+    command orvane __complete $words '' 2>/dev/null
+end
+
 complete -c orvane -f
 )sh";
     for (const auto* c : commands) {
         for (const auto& s : c->subcommands)
             out += "complete -c orvane -n " + at(*c) + " -a " + quoted(s.name()) + " -d " +
                    quoted(first_line(s.help)) + "\n";
+        for (const auto& p : c->positionals)
+            if (completion::names_positional(*c, p)) {
+                out += "complete -c orvane -n " + at(*c) + " -a '(__orvane_names)'\n";
+                break;
+            }
         for (const auto& o : c->options) {
             out += "complete -c orvane -n " + at(*c) + " -l " + o.name.substr(2);
             if (!o.choices.empty()) out += " -x -a " + quoted(spaced(o.choices));
-            else if (!o.value_name.empty()) out += " -r -F";
+            else if (o.path == OptionDoc::Path::File) out += " -r -F";
+            else if (o.path == OptionDoc::Path::Folder) out += " -x -a '(__fish_complete_directories)'";
+            else if (!o.value_name.empty()) out += " -x";  // no value can be named
             out += " -d " + quoted(first_line(o.help)) + "\n";
         }
     }

@@ -17,10 +17,17 @@ std::string roff_text(const std::string& text) {
         auto nl = text.find('\n', start);
         std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (line.empty()) out += ".sp\n";
-        else out += roff_escape(line) + "\n";
+        else out += roff_line(line) + "\n";
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
+    return out;
+}
+
+// Escaped text inside a line, where a leading dot or quote means nothing.
+std::string escape_inline(const std::string& text) {
+    std::string out = roff_escape(text);
+    if (out.starts_with("\\&")) out.erase(0, 2);
     return out;
 }
 
@@ -97,10 +104,46 @@ std::string roff_escape(const std::string& text) {
     return out;
 }
 
-std::string man_page(const CommandDoc& root, const std::string& version, const std::vector<std::string>& examples) {
+std::string roff_line(const std::string& text) {
+    std::string out;
+    std::string plain;
+    auto flush_plain = [&] {
+        // Only the line's first piece can be read as a request.
+        out += out.empty() ? roff_escape(plain) : escape_inline(plain);
+        plain.clear();
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] != '`') {
+            plain += text[at++];
+            continue;
+        }
+        std::size_t run = text.find_first_not_of('`', at);
+        if (run == std::string::npos) run = text.size();
+        const std::string fence(run - at, '`');
+        std::size_t close = text.find(fence, run);
+        std::string code;
+        if (close != std::string::npos && close > run) {
+            code = text.substr(run, close - run);
+            at = close + fence.size();
+        } else {
+            // No closing run: a fence opener such as ```html stands for its word alone.
+            std::size_t end = text.find(' ', run);
+            if (end == std::string::npos) end = text.size();
+            code = text.substr(run, end - run);
+            at = end;
+        }
+        flush_plain();
+        if (!code.empty()) out += "\\fB" + escape_inline(code) + "\\fR";
+    }
+    flush_plain();
+    return out;
+}
+
+std::string man_page(const CommandDoc& root, const std::string& version, const std::string& date,
+                     const std::vector<ManExample>& examples) {
     std::string out;
     out += ".\\\" Generated from the orvane command tree; do not edit.\n";
-    out += ".TH ORVANE 1 \"\" \"orvane " + roff_escape(version) + "\" \"User Commands\"\n";
+    out += ".TH ORVANE 1 \"" + roff_escape(date) + "\" \"orvane " + roff_escape(version) + "\" \"User Commands\"\n";
     out += ".SH NAME\norvane \\- " + roff_escape(root.help) + "\n";
     out += ".SH SYNOPSIS\n" + bold("orvane") + " " + italic("command") + " [" + italic("subcommand") + "] [" +
            italic("options") + "]\n.br\n" + bold("orvane --help") + "\n.br\n" + bold("orvane --version") + "\n";
@@ -140,9 +183,12 @@ std::string man_page(const CommandDoc& root, const std::string& version, const s
     out += ".TP\n" + bold("1") + "\n" + roff_text("The command failed; the message is on standard error.");
     out += ".TP\n" + bold("2") + "\n" + roff_text("The arguments were not understood (usage error).");
     if (!examples.empty()) {
-        out += ".SH EXAMPLES\n.nf\n";
-        for (const auto& e : examples) out += roff_escape(e) + "\n";
-        out += ".fi\n";
+        out += ".SH EXAMPLES\n";
+        for (const auto& e : examples) {
+            out += ".PP\n" + roff_line(e.what) + ":\n.RS 4\n.nf\n";
+            for (const auto& line : e.lines) out += roff_escape(line) + "\n";
+            out += ".fi\n.RE\n";
+        }
     }
     out += ".SH SEE ALSO\n";
     out += roff_text("orvane skill prints the full reference for AI agents; orvane agent-docs prints how to set it up.");

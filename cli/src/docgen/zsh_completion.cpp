@@ -2,6 +2,8 @@
 // subcommands hand the rest of the line to the chosen subcommand's function.
 #include "docgen/completions.h"
 
+#include "completion/complete.h"
+
 namespace orvane::docgen {
 
 namespace {
@@ -42,19 +44,27 @@ std::string option_argument(const OptionDoc& o) {
     word += "[" + arguments_text(first_line(o.help)) + "]";
     if (!o.value_name.empty()) {
         word += ":" + arguments_text(o.value_name) + ":";
-        word += o.choices.empty() ? "_default" : "(" + spaced(o.choices) + ")";
+        // A single space offers nothing: no file names where no value can be named.
+        if (!o.choices.empty()) word += "(" + spaced(o.choices) + ")";
+        else if (o.path == OptionDoc::Path::File) word += "_files";
+        else if (o.path == OptionDoc::Path::Folder) word += "_files -/";
+        else word += " ";
     }
     return word;
 }
 
 void write_function(std::string& out, const CommandDoc& c) {
     out += function_name(c) + "() {\n";
+    // The words before the cursor, unquoted, kept before _arguments narrows $words to a
+    // subcommand's own: the program is asked with the whole line.
+    if (c.path.empty()) out += "    local -a orvane_words\n    orvane_words=(\"${(@Q)words[2,CURRENT-1]}\")\n";
     std::vector<std::string> words;
     for (const auto& o : c.options) words.push_back(option_argument(o));
     if (c.subcommands.empty()) {
         for (const auto& p : c.positionals) {
             std::string prefix = p.many ? "*:" : p.required ? ":" : "::";
-            words.push_back(prefix + arguments_text(p.name) + ": ");
+            words.push_back(prefix + arguments_text(p.name) + ":" +
+                            (completion::names_positional(c, p) ? "_orvane_names" : " "));
         }
         out += "    _arguments";
         for (const auto& s : words) out += " \\\n        " + single_quoted(s);
@@ -78,6 +88,10 @@ void write_function(std::string& out, const CommandDoc& c) {
 
 std::string zsh_completion(const CommandDoc& root) {
     std::string out = "#compdef orvane\n# zsh completion for orvane. Generated from the command tree; do not edit.\n\n";
+    // Names the program knows (routines, flows, snippets, commands); zsh matches and quotes them.
+    out += "_orvane_names() {\n    local -a names\n"
+           "    names=(${(f)\"$(command orvane __complete \"${orvane_words[@]}\" '' 2>/dev/null)\"})\n"
+           "    compadd -a names\n}\n\n";
     for (const auto* c : with_root(root)) write_function(out, *c);
     out += "_orvane \"$@\"\n";
     return out;

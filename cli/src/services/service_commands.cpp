@@ -6,6 +6,7 @@
 
 #include "answer_fields.h"
 #include "commands.h"
+#include "completion/offered_values.h"
 #include "output.h"
 #include "protocol.h"
 #include "services/invoke_tool.h"
@@ -95,7 +96,8 @@ void add_notify_command(Cli& cli) {
     cmd->formatter(std::make_shared<LongDescription>(kNotifyLongHelp));
     cmd->add_option("BODY", o->body, "The notification body: one or two sentences")->required();
     add_text(cmd, "--title", o->title, "Short headline. Defaults to \"Orvane\"", "TITLE");
-    cmd->add_option("--kind", o->kind, "What this is about: task_done, routine_output, meeting_ready, todo_due, note")
+    offer_values(cmd->add_option("--kind", o->kind, "What this is about: task_done, routine_output, meeting_ready, todo_due, note"),
+                 {"task_done", "routine_output", "meeting_ready", "todo_due", "note"})
         ->option_text("KIND")
         ->default_str("task_done");
     add_text(cmd, "--link", o->link,
@@ -148,7 +150,7 @@ void add_service_commands(Cli& cli) {
         cmd->add_option("--body", o->body, "Plain-text body")->option_text("BODY")->required();
         cmd->add_option("--cc", o->cc, "CC recipient (repeatable)")->option_text("CC")->allow_extra_args(false);
         cmd->add_option("--bcc", o->bcc, "BCC recipient (repeatable)")->option_text("BCC")->allow_extra_args(false);
-        cmd->add_option("--attach", o->attach, "Absolute file path to attach (repeatable, each ≤ 25 MB)")
+        offer_files(cmd->add_option("--attach", o->attach, "Absolute file path to attach (repeatable, each ≤ 25 MB)"))
             ->option_text("ATTACH")
             ->allow_extra_args(false);
         add_text(cmd, "--account", o->account, "Send from this account, by account email", "ACCOUNT");

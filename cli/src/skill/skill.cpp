@@ -11,6 +11,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "completion/offered_values.h"
 #include "output.h"
 #include "skill_document.h"
 
@@ -68,7 +69,7 @@ void add_skill_command(Cli& cli) {
     auto install = std::make_shared<std::optional<std::string>>();
     auto* cmd = cli.add_command("skill", "Print or install the AI agent skill for using Orvane",
                                 [install] { return run_skill(*install); });
-    cmd->add_option("--install", *install, "Install the skill into a directory. Creates <path>/use-orvane/SKILL.md")
+    offer_folders(cmd->add_option("--install", *install, "Install the skill into a directory. Creates <path>/use-orvane/SKILL.md"))
         ->option_text("INSTALL");
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "cli.h"
 #include "docgen/command_model.h"
 #include "docgen/completions.h"
 #include "docgen/man_examples.h"
@@ -75,9 +76,10 @@ TEST(Docgen, ChoicesOfSetsAndMappings) {
 }
 
 TEST(Docgen, ManPageHasEveryCommandAndOption) {
-    const std::string page = man_page(program(), "9.8.7", {"orvane list"});
+    const std::string page = man_page(program(), "9.8.7", "2026-12-15", {{"List all routines", {"orvane list"}}});
     EXPECT_TRUE(page.starts_with(".\\\" Generated"));
-    EXPECT_TRUE(contains(page, ".TH ORVANE 1 \"\" \"orvane 9.8.7\""));
+    EXPECT_TRUE(contains(page, ".TH ORVANE 1 \"2026\\-12\\-15\" \"orvane 9.8.7\""));
+    EXPECT_TRUE(contains(page, ".SH EXAMPLES\n.PP\nList all routines:\n.RS 4\n.nf\norvane list\n.fi\n.RE\n"));
     for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH COMMANDS", ".SH ENVIRONMENT",
                                 ".SH FILES", ".SH EXIT STATUS", ".SH EXAMPLES"})
         EXPECT_TRUE(contains(page, std::string("\n") + section + "\n")) << section;
@@ -98,6 +100,85 @@ TEST(Docgen, RoffEscaping) {
     EXPECT_EQ(roff_escape("a\\b"), "a\\eb");
     EXPECT_EQ(roff_escape("Settings → Workspace — ≤"), "Settings \\[u2192] Workspace \\[u2014] \\[u2264]");
     EXPECT_EQ(roff_escape("bad \xff byte"), "bad \\[uFFFD] byte");
+}
+
+TEST(Docgen, RoffLineShowsCodeSpansInBold) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain text", "plain text"},
+        {"e.g. `orvane todos add Buy milk`", "e.g. \\fBorvane todos add Buy milk\\fR"},
+        {"(from `orvane tools list`)", "(from \\fBorvane tools list\\fR)"},
+        {"the trailing ```html visual report", "the trailing \\fBhtml\\fR visual report"},
+        {"(e.g. `--html > report.html`). Fails", "(e.g. \\fB\\-\\-html > report.html\\fR). Fails"},
+        {"`.hidden` first", "\\fB.hidden\\fR first"},
+        {".starts with a dot", "\\&.starts with a dot"},
+        {"a `` b", "a  b"},
+        {"unclosed ` tick", "unclosed  tick"},
+    };
+    for (const auto& [text, roff] : cases) EXPECT_EQ(roff_line(text), roff) << text;
+}
+
+TEST(Docgen, ManPageShowsNoMarkdownAndADate) {
+    const std::string page = man_page(program(), "1.0.0", "2026-12-15", man_examples(program(), orvane::skill_template()));
+    EXPECT_EQ(page.find('`'), std::string::npos) << page.substr(page.find('`') - 80, 160);
+    EXPECT_TRUE(contains(page, ".TH ORVANE 1 \"2026\\-12\\-15\""));
+}
+
+TEST(Docgen, ModelKnowsOfferedValuesAndPaths) {
+    const OptionDoc* priority = option(*find({"todos", "add"}), "--priority");
+    ASSERT_TRUE(priority);
+    EXPECT_EQ(priority->choices, (std::vector<std::string>{"high", "medium", "low"}));
+    const OptionDoc* edit_priority = option(*find({"todos", "edit"}), "--priority");
+    ASSERT_TRUE(edit_priority);
+    EXPECT_EQ(edit_priority->choices, priority->choices);
+    const OptionDoc* kind = option(*find({"notify"}), "--kind");
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(kind->choices, (std::vector<std::string>{"task_done", "routine_output", "meeting_ready", "todo_due", "note"}));
+    EXPECT_EQ(option(*find({"decide"}), "--state-file")->path, OptionDoc::Path::File);
+    EXPECT_EQ(option(*find({"email", "send"}), "--attach")->path, OptionDoc::Path::File);
+    EXPECT_EQ(option(*find({"skill"}), "--install")->path, OptionDoc::Path::Folder);
+    EXPECT_EQ(option(*find({"create"}), "--name")->path, OptionDoc::Path::None);
+    EXPECT_TRUE(option(*find({"create"}), "--name")->choices.empty());
+    // Offering values checks nothing: the command still parses what it always accepted.
+    orvane::Cli cli;
+    orvane::build_command_tree(cli);
+    std::vector<std::string> args = {"orvane", "todos", "add", "x", "--priority", "2"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_FALSE(cli.parse(static_cast<int>(argv.size()), argv.data()).has_value());
+}
+
+TEST(Docgen, NoScriptFallsBackToFileNamesWhereNoPathIsTheValue) {
+    const std::string bash = bash_completion(program());
+    const std::string zsh = zsh_completion(program());
+    const std::string fish = fish_completion(program());
+    EXPECT_FALSE(contains(bash, "-o default"));
+    EXPECT_TRUE(contains(bash, "\"decide|--state-file\") echo file ;;"));
+    EXPECT_TRUE(contains(bash, "\"skill|--install\") echo folder ;;"));
+    EXPECT_FALSE(contains(zsh, "_default"));
+    EXPECT_TRUE(contains(zsh, "--state-file=[Read the state from a file instead of the argument]:PATH:_files'"));
+    EXPECT_TRUE(contains(zsh, "'--name=[Routine name]:NAME: '"));
+    EXPECT_TRUE(contains(fish, "-l state-file -r -F"));
+    EXPECT_TRUE(contains(fish, "-l name -x -d 'Routine name'"));
+    EXPECT_FALSE(contains(fish, "-l name -r -F"));
+}
+
+TEST(Docgen, ScriptsAskTheProgramForNames) {
+    const std::string bash = bash_completion(program());
+    const std::string zsh = zsh_completion(program());
+    const std::string fish = fish_completion(program());
+    EXPECT_TRUE(contains(bash, "command orvane __complete"));
+    EXPECT_TRUE(contains(zsh, "command orvane __complete"));
+    EXPECT_TRUE(contains(fish, "command orvane __complete"));
+    for (const char* cmd : {"show", "outputs", "edit", "delete", "enable", "disable", "run", "help"}) {
+        EXPECT_TRUE(contains(fish, "complete -c orvane -n '__orvane_at \"" + std::string(cmd) + "\"' -a '(__orvane_names)'"))
+            << cmd;
+        std::string fn = "_orvane__" + std::string(cmd) + "() {";
+        auto at = zsh.find(fn);
+        ASSERT_NE(at, std::string::npos) << cmd;
+        EXPECT_NE(zsh.substr(at, zsh.find("\n}", at) - at).find(":_orvane_names'"), std::string::npos) << cmd;
+    }
+    // A positional whose values cannot be named asks nothing.
+    EXPECT_FALSE(contains(fish, "complete -c orvane -n '__orvane_at \"goal\"' -a '(__orvane_names)'"));
 }
 
 TEST(Docgen, CompletionsHaveEveryCommandAndOption) {
@@ -139,6 +220,26 @@ TEST(Docgen, CompletionsHaveEveryCommandAndOption) {
 TEST(Docgen, ManExamplesComeFromTheSkillDocumentInTreeOrder) {
     auto examples = man_examples(program(), orvane::kSkillDocument);
     ASSERT_GE(examples.size(), 10u);
-    EXPECT_EQ(examples.front(), "orvane list");
-    for (const auto& e : examples) EXPECT_TRUE(e.starts_with("orvane ")) << e;
+    EXPECT_EQ(examples.front().lines, std::vector<std::string>{"orvane list"});
+    EXPECT_EQ(examples.front().what, "List all routines");
+    bool broken = false;
+    for (const auto& e : examples) {
+        ASSERT_FALSE(e.lines.empty());
+        EXPECT_TRUE(e.lines.front().starts_with("orvane ")) << e.lines.front();
+        EXPECT_FALSE(e.what.empty()) << e.lines.front();
+        for (const auto& line : e.lines) EXPECT_LE(line.size(), kExampleWidth) << line;
+        broken = broken || e.lines.size() > 1;
+    }
+    EXPECT_TRUE(broken);  // the document has examples longer than a line
+}
+
+TEST(Docgen, ExampleCommandsBreakBeforeOptions) {
+    EXPECT_EQ(break_command("orvane list --json", 66), std::vector<std::string>{"orvane list --json"});
+    EXPECT_EQ(break_command("orvane create --name \"Morning brief\" --prompt \"Summarize my unread email\" --schedule daily",
+                            40),
+              (std::vector<std::string>{"orvane create --name \"Morning brief\" \\",
+                                        "    --prompt \"Summarize my unread email\" \\", "    --schedule daily"}));
+    // A quoted argument stays whole even where it holds what looks like an option.
+    EXPECT_EQ(break_command("orvane flows run \"Weekly newsletter\" --input \"use --fast\"", 30),
+              (std::vector<std::string>{"orvane flows run \"Weekly newsletter\" \\", "    --input \"use --fast\""}));
 }
