@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "output_status.h"
 
 namespace orvane {
 
@@ -120,10 +121,8 @@ int cli_main(int argc, char** argv) {
     const bool version_only = argc == 2 && std::string_view(argv[1]) == "--version";
     if (argc <= 1) build_command_tree(cli);
     else if (!version_only) build_command_tree_for(cli, argv[1]);
-    if (auto status = cli.parse(argc, argv)) return *status;
-    int status = run(cli.command());
-    std::fflush(stdout);
-    return status;
+    if (auto status = cli.parse(argc, argv)) return finish_output(*status);
+    return finish_output(run(cli.command()));
 }
 
 }  // namespace orvane
