@@ -14,7 +14,7 @@ namespace orvane {
 
 class OutputSpool {
 public:
-    static constexpr std::size_t kMemoryBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kMemoryBytes = std::size_t{2} << 20;
 
     explicit OutputSpool(std::size_t memory_bytes = kMemoryBytes) : memory_bytes_(memory_bytes) {}
     ~OutputSpool();
