@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "completion/complete.h"
+#include "output_status.h"
 
 namespace orvane {
 
@@ -124,10 +125,8 @@ int cli_main(int argc, char** argv) {
     const bool version_only = argc == 2 && std::string_view(argv[1]) == "--version";
     if (argc <= 1) build_command_tree(cli);
     else if (!version_only) build_command_tree_for(cli, argv[1]);
-    if (auto status = cli.parse(argc, argv)) return *status;
-    int status = run(cli.command());
-    std::fflush(stdout);
-    return status;
+    if (auto status = cli.parse(argc, argv)) return finish_output(*status);
+    return finish_output(run(cli.command()));
 }
 
 }  // namespace orvane

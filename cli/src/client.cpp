@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -34,6 +35,8 @@ constexpr int kSendFlags = 0;
 #endif
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Far beyond any real deadline, and still within every clock's range.
+constexpr std::uint64_t kMaxSecs = 100'000'000;
 
 ClientError err(auto v) { return ClientError{std::move(v)}; }
 
@@ -53,8 +56,6 @@ struct FdGuard {
 };
 
 bool set_timeout(int fd, int option, std::uint64_t secs) {
-    // Far beyond any real deadline, and still within every platform's time_t.
-    constexpr std::uint64_t kMaxSecs = 100'000'000;
     if (secs > kMaxSecs) secs = kMaxSecs;
     timeval tv{};
     tv.tv_sec = static_cast<decltype(tv.tv_sec)>(secs);
@@ -70,6 +71,20 @@ int open_socket() {
     if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return fd;
 #endif
+}
+
+// Waits until `fd` is ready for `events` or `deadline` passes: 1 ready (or hung up: the next
+// send or receive tells which), 0 deadline passed, -1 failed with errno set. Each wait is
+// for the time left, so a peer that trickles bytes cannot stretch the exchange.
+int wait_ready(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return 0;
+        pollfd p{fd, events, 0};
+        int rc = ::poll(&p, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+        if (rc > 0) return 1;
+        if (rc < 0 && errno != EINTR) return -1;
+    }
 }
 
 // connect(), carried through a signal: a retried connect on a socket whose connection
@@ -137,6 +152,15 @@ std::string ClientError::message() const {
         std::string operator()(const BadResponse& e) const {
             return fmt::format("the Orvane app sent an unexpected response: {}", e.detail);
         }
+        std::string operator()(const Closed& e) const {
+            if (e.check.empty())
+                return "the Orvane app closed the connection before answering. Try again, or restart the app.";
+            const bool command = e.check.starts_with("orvane ");
+            return fmt::format(
+                "the Orvane app closed the connection before answering, so the change may or may not have been "
+                "made. Check {}{}{} before trying again.",
+                command ? "with `" : "", e.check, command ? "`" : "");
+        }
     };
     return std::visit(Visitor{}, value);
 }
@@ -162,6 +186,23 @@ ClientError map_io_error(std::error_code error, std::uint64_t deadline_secs) {
     return io_error(error);
 }
 
+std::string change_check_command(std::string_view tag) {
+    if (tag == "create_routine" || tag == "update_routine" || tag == "delete_routine" || tag == "set_enabled")
+        return "orvane list";
+    if (tag == "run_routine") return "orvane outputs <routine>";
+    if (tag == "run_todo") return "orvane todos list --all";
+    if (tag == "run_claude_terminal" || tag == "run_claude_browser" || tag == "run_claude_goal")
+        return "orvane claude sessions";
+    if (tag == "flows_run") return "orvane flows trace <flow>";
+    if (tag.starts_with("flows_") && tag != "flows_list" && tag != "flows_show" && tag != "flows_trace")
+        return "orvane flows list";
+    if (tag.starts_with("snippets_") && tag != "snippets_list" && tag != "snippets_show")
+        return "orvane snippets list";
+    // A tool call may change anything its service holds; only that service can tell.
+    if (tag == "invoke_tool") return "the service the tool acts on";
+    return {};
+}
+
 std::optional<std::string> unknown_command(std::string_view text, const Request& request) {
     if (text.find("unknown variant") == std::string_view::npos) return std::nullopt;
     auto j = request_to_json(request);
@@ -178,12 +219,17 @@ std::expected<Client, ClientError> Client::connect() {
     return connect(*path);
 }
 
-std::expected<Client, ClientError> Client::connect(const std::filesystem::path& socket_path) {
+std::expected<Client, ClientError> Client::connect(const std::filesystem::path& socket_path, ClientLimits limits) {
     const std::string& native = socket_path.native();
 
     // No socket file: the app is not running, or never ran. Don't even try to connect.
     struct stat st{};
-    if (::stat(native.c_str(), &st) != 0) return std::unexpected(err(ClientError::NotRunning{}));
+    if (::stat(native.c_str(), &st) != 0) {
+        // A folder this user may not enter says nothing about the app: name the real cause.
+        if (errno == EACCES)
+            return std::unexpected(err(ClientError::Io{fmt::format("{}: {}", native, std::strerror(errno))}));
+        return std::unexpected(err(ClientError::NotRunning{}));
+    }
 
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -236,19 +282,23 @@ std::expected<Client, ClientError> Client::connect(const std::filesystem::path& 
         return std::unexpected(io_error({e, std::generic_category()}));
     }
 
-    Client client(connected);
+    Client client(connected, limits);
     auto hello = client.call_with_timeout(RequestCommand::handshake(), kQuickDeadlineSecs);
     if (!hello) return std::unexpected(std::move(hello.error()));
     return client;
 }
 
 Client::Client(Client&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)), next_id_(other.next_id_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      limits_(other.limits_),
+      buffer_(std::move(other.buffer_)),
+      next_id_(other.next_id_) {}
 
 Client& Client::operator=(Client&& other) noexcept {
     if (this != &other) {
         close_fd(fd_);
         fd_ = std::exchange(other.fd_, -1);
+        limits_ = other.limits_;
         buffer_ = std::move(other.buffer_);
         next_id_ = other.next_id_;
     }
@@ -257,34 +307,55 @@ Client& Client::operator=(Client&& other) noexcept {
 
 Client::~Client() { close_fd(fd_); }
 
-std::expected<void, ClientError> Client::send_line(const std::string& line) {
+Client::Clock::time_point Client::deadline_after(std::uint64_t secs) const {
+    return Clock::now() + limits_.second * static_cast<std::int64_t>(std::min(secs, kMaxSecs));
+}
+
+std::expected<void, ClientError> Client::send_line(const std::string& line, Clock::time_point deadline,
+                                                   std::uint64_t deadline_secs) {
     std::size_t sent = 0;
     while (sent < line.size()) {
-        ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, kSendFlags);
+        int ready = wait_ready(fd_, POLLOUT, deadline);
+        if (ready == 0) return std::unexpected(err(ClientError::Timeout{deadline_secs}));
+        if (ready < 0) return std::unexpected(io_error(last_error()));
+        ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, kSendFlags | MSG_DONTWAIT);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            // A stalled write is bounded by the send timeout.
-            return std::unexpected(map_io_error(last_error(), kQuickDeadlineSecs));
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return std::unexpected(map_io_error(last_error(), deadline_secs));
         }
         sent += static_cast<std::size_t>(n);
     }
     return {};
 }
 
-std::expected<std::string, ClientError> Client::read_line(std::uint64_t deadline_secs) {
+std::expected<std::string, ClientError> Client::read_line(Clock::time_point deadline, std::uint64_t deadline_secs) {
     std::size_t scanned = 0;
     try {
         for (;;) {
             if (auto nl = buffer_.find('\n', scanned); nl != std::string::npos) {
+                // The usual case, one answer per request: hand the buffer over rather than copy it.
+                if (nl + 1 == buffer_.size()) return std::exchange(buffer_, {});
                 std::string line = buffer_.substr(0, nl + 1);
                 buffer_.erase(0, nl + 1);
                 return line;
             }
             scanned = buffer_.size();
-            char chunk[kReadChunk];
-            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (buffer_.size() > limits_.max_answer) {
+                buffer_.clear();
+                buffer_.shrink_to_fit();
+                return std::unexpected(err(ClientError::BadResponse{fmt::format(
+                    "the answer is longer than {} bytes, the most this CLI accepts", limits_.max_answer)}));
+            }
+            int ready = wait_ready(fd_, POLLIN, deadline);
+            if (ready == 0) return std::unexpected(err(ClientError::Timeout{deadline_secs}));
+            if (ready < 0) return std::unexpected(io_error(last_error()));
+            // Straight into the buffer: no second copy of a long answer.
+            const std::size_t old = buffer_.size();
+            buffer_.resize(old + kReadChunk);
+            ssize_t n = ::recv(fd_, buffer_.data() + old, kReadChunk, MSG_DONTWAIT);
+            buffer_.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
                 return std::unexpected(map_io_error(last_error(), deadline_secs));
             }
             if (n == 0) {
@@ -293,7 +364,6 @@ std::expected<std::string, ClientError> Client::read_line(std::uint64_t deadline
                 // Closed after a last line without its newline: take what came.
                 return std::exchange(buffer_, {});
             }
-            buffer_.append(chunk, static_cast<std::size_t>(n));
         }
     } catch (const std::bad_alloc&) {
         buffer_.clear();
@@ -309,14 +379,24 @@ std::expected<nlohmann::json, ClientError> Client::call_with_timeout(const Reque
     auto text = serialize_request(request);
     if (!text) return std::unexpected(err(ClientError::Encode{text.error()}));
     text->push_back('\n');
-    if (auto sent = send_line(*text); !sent) return std::unexpected(std::move(sent.error()));
 
-    // A zero timeval would mean "wait forever".
+    // Both deadlines count from the request, whatever the app sends meanwhile. A zero
+    // deadline has always meant one second.
     if (deadline_secs == 0) deadline_secs = 1;
-    if (!set_timeout(fd_, SO_RCVTIMEO, deadline_secs)) return std::unexpected(io_error(last_error()));
+    const auto answer_deadline = deadline_after(deadline_secs);
+    const std::uint64_t send_secs = std::min(deadline_secs, kQuickDeadlineSecs);
+    if (auto sent = send_line(*text, deadline_after(send_secs), send_secs); !sent) return std::unexpected(std::move(sent.error()));
 
-    auto line = read_line(deadline_secs);
-    if (!line) return std::unexpected(std::move(line.error()));
+    auto line = read_line(answer_deadline, deadline_secs);
+    if (!line) {
+        // The request went out whole; a hang-up now may come after the app acted on it.
+        if (command.tag() != "handshake" && line.error().is<ClientError::NotRunning>())
+            return std::unexpected(err(ClientError::Closed{change_check_command(command.tag())}));
+        return std::unexpected(std::move(line.error()));
+    }
+    // JSON text never holds a raw NUL; a parser would read one as the end of its input.
+    if (line->find('\0') != std::string::npos)
+        return std::unexpected(err(ClientError::BadResponse{"it is not a valid answer (it holds a NUL byte)"}));
 
     auto response = parse_response(trim_end_whitespace(*line));
     if (!response) return std::unexpected(err(ClientError::BadResponse{response.error()}));

@@ -10,13 +10,24 @@
 #include <fmt/format.h>
 
 #include "json_text.h"
+#include "output_status.h"
 #include "record_text.h"
 
 namespace orvane {
 
 namespace {
 void write_all(std::FILE* f, std::string_view s) {
-    std::fwrite(s.data(), 1, s.size(), f);
+    if (s.empty()) return;
+    if (f == stdout && stdout_failed()) return;
+    errno = 0;
+    if (std::fwrite(s.data(), 1, s.size(), f) == s.size()) return;
+    if (f == stdout) note_stdout_failure(errno);
+}
+
+// Most output sits in stdout's buffer until a flush, so that is where a failure shows.
+void flush_stdout() {
+    errno = 0;
+    if (std::fflush(stdout) != 0) note_stdout_failure(errno);
 }
 }  // namespace
 
@@ -34,7 +45,7 @@ std::string dump_compact(const nlohmann::json& j) { return dump_with(j, -1); }
 
 void out(std::string_view s) { write_all(stdout, s); }
 void err(std::string_view s) {
-    std::fflush(stdout);  // keep the order of writes across the two streams
+    flush_stdout();  // keep the order of writes across the two streams
     write_all(stderr, s);
 }
 

@@ -136,6 +136,10 @@ private:
     std::vector<std::string> received_;
 };
 
+// One deadline "second" of 100 ms: the deadline tests wait half a second, not five.
+constexpr std::chrono::milliseconds kFastSecond{100};
+const ClientLimits kFastLimits{.second = kFastSecond};
+
 RequestCommand some_create() {
     return RequestCommand::create_routine({.name = "Morning brief", .system_prompt = "P", .cron_expr = "0 8 * * 1-5"});
 }
@@ -173,6 +177,11 @@ TEST(ClientErrorMessage, EveryVariantShowsItsSentence) {
         {{ClientError::Io{"Permission denied"}}, "could not talk to the Orvane app: Permission denied"},
         {{ClientError::Encode{"bad byte"}}, "failed to encode the request: bad byte"},
         {{ClientError::BadResponse{"oops"}}, "the Orvane app sent an unexpected response: oops"},
+        {{ClientError::Closed{"orvane list"}},
+         "the Orvane app closed the connection before answering, so the change may or may not have been made. "
+         "Check with `orvane list` before trying again."},
+        {{ClientError::Closed{}},
+         "the Orvane app closed the connection before answering. Try again, or restart the app."},
     };
     for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.message);
 }
@@ -389,15 +398,36 @@ TEST(ClientConnect, HandshakeRefusedForAnotherReasonIsTheAppsText) {
 TEST(ClientConnect, HandshakeNeverAnsweredTimesOutAfterFiveSeconds) {
     FakeApp app([](Peer& p) { p.wait_for_hangup(); });
     auto start = std::chrono::steady_clock::now();
-    auto client = Client::connect(app.socket());
+    auto client = Client::connect(app.socket(), kFastLimits);
     auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(client);
     EXPECT_TRUE(client.error().is<ClientError::Timeout>());
     EXPECT_EQ(client.error().message(),
               "the Orvane app did not respond within 5 seconds \xE2\x80\x94 it may be busy or unresponsive. Try again, "
               "or restart the app.");
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
-    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_GE(waited, 5 * kFastSecond - std::chrono::milliseconds(20));
+    EXPECT_LT(waited, 5 * kFastSecond + std::chrono::milliseconds(1500));
+}
+
+// An app that answers one byte at a time and never ends its line cannot stretch the wait:
+// the deadline counts from the request, not from the last byte.
+TEST(ClientConnect, TricklingHandshakeAnswerEndsAtTheDeadline) {
+    std::atomic<bool> done{false};
+    FakeApp app([&done](Peer& p) {
+        p.read_line();
+        for (char c : std::string(200, ' ')) {
+            if (done) break;
+            p.write(std::string(1, c));
+            std::this_thread::sleep_for(kFastSecond / 4);
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    auto client = Client::connect(app.socket(), kFastLimits);
+    auto waited = std::chrono::steady_clock::now() - start;
+    done = true;
+    ASSERT_FALSE(client);
+    EXPECT_TRUE(client.error().is<ClientError::Timeout>()) << client.error().message();
+    EXPECT_LT(waited, 5 * kFastSecond + std::chrono::milliseconds(1500));
 }
 
 // --- One exchange after the handshake -------------------------------------------------------
@@ -441,7 +471,18 @@ TEST(ClientCall, AnswersAndMisbehaviours) {
     cases.push_back({"unknown variant of another value", RequestCommand::flows_run({.flow = "f"}),
                      says("{\"id\":1,\"ok\":false,\"error\":\"unknown variant `weekly`\"}\n"), std::nullopt,
                      "unknown variant `weekly`"});
-    cases.push_back({"closed without answering", some_create(), [](Peer&) {}, std::nullopt, kNotRunning});
+    const std::string closed_after_change =
+        "the Orvane app closed the connection before answering, so the change may or may not have been made. "
+        "Check with `orvane list` before trying again.";
+    cases.push_back({"closed without answering", some_create(), [](Peer&) {}, std::nullopt, closed_after_change});
+    cases.push_back({"read closed without answering", RequestCommand::flows_list(), [](Peer&) {}, std::nullopt,
+                     "the Orvane app closed the connection before answering. Try again, or restart the app."});
+    cases.push_back({"to-do run closed without answering", RequestCommand::run_todo({.id = "t1"}), [](Peer&) {},
+                     std::nullopt,
+                     "the Orvane app closed the connection before answering, so the change may or may not have "
+                     "been made. Check with `orvane todos list --all` before trying again."});
+    cases.push_back({"NUL first", some_create(), says(std::string("\0{\"id\":1,\"ok\":true}\n", 20)), std::nullopt,
+                     bad + "it is not a valid answer (it holds a NUL byte)"});
 
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,7 +509,9 @@ TEST(ClientCall, AnswersAndMisbehaviours) {
     }
 }
 
-TEST(ClientCall, HangingUpOnAnUnreadRequestIsNotRunning) {
+// Once the request has gone out whole, the client cannot know whether the app acted on it
+// before hanging up, read or not: it must not invite a blind retry.
+TEST(ClientCall, HangingUpAfterTheRequestSaysTheChangeMayHaveBeenMade) {
     FakeApp app([](Peer& p) {
         p.answer_handshake();
         // Wait until the request has arrived, then hang up without reading it.
@@ -479,7 +522,43 @@ TEST(ClientCall, HangingUpOnAnUnreadRequestIsNotRunning) {
     ASSERT_TRUE(client) << client.error().message();
     auto result = client->call(some_create());
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), kNotRunning);
+    EXPECT_TRUE(result.error().is<ClientError::Closed>()) << result.error().message();
+    EXPECT_NE(result.error().message().find("may or may not have been made"), std::string::npos);
+}
+
+TEST(ClientConnect, HangingUpAfterTheHandshakeRequestIsNotRunning) {
+    FakeApp app([](Peer& p) { p.read_line(); });
+    auto client = Client::connect(app.socket());
+    ASSERT_FALSE(client);
+    EXPECT_EQ(client.error().message(), kNotRunning);
+}
+
+TEST(ClientCall, AnswerPastTheCapIsRefusedWithoutReadingItAll) {
+    const std::size_t cap = 1 << 20;
+    std::atomic<std::size_t> written{0};
+    FakeApp app([&](Peer& p) {
+        p.answer_handshake();
+        p.read_line();
+        const std::string chunk(64 * 1024, 'z');
+        p.write("{\"id\":1,\"ok\":true,\"data\":\"");
+        // Far more than the cap; the writes stop mattering once the client hangs up.
+        for (int i = 0; i < 64; ++i) {
+            ssize_t n = ::send(p.fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+    });
+    {
+        auto client = Client::connect(app.socket(), {.max_answer = cap});
+        ASSERT_TRUE(client) << client.error().message();
+        auto result = client->call(RequestCommand::list_tools());
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(result.error().is<ClientError::BadResponse>());
+        EXPECT_EQ(result.error().message(), "the Orvane app sent an unexpected response: the answer is longer than " +
+                                                std::to_string(cap) + " bytes, the most this CLI accepts");
+    }  // hangs up
+    app.join();
+    EXPECT_LT(written.load(), 64u * 64 * 1024) << "the client read the whole answer";
 }
 
 TEST(ClientCall, WriteToAClosedSocketIsNotRunningAndDoesNotKillTheProcess) {
@@ -490,6 +569,22 @@ TEST(ClientCall, WriteToAClosedSocketIsNotRunningAndDoesNotKillTheProcess) {
     auto result = client->call(some_create());
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().is<ClientError::NotRunning>()) << result.error().message();
+}
+
+TEST(ClientCall, AnswerJustBelowTheCapIsRead) {
+    const std::size_t cap = 1 << 20;
+    const std::string payload(cap - 64, 'z');
+    FakeApp app([&payload](Peer& p) {
+        p.answer_handshake();
+        p.read_line();
+        p.write("{\"id\":1,\"ok\":true,\"data\":\"" + payload + "\"}\n");
+        p.wait_for_hangup();
+    });
+    auto client = Client::connect(app.socket(), {.max_answer = cap});
+    ASSERT_TRUE(client) << client.error().message();
+    auto result = client->call(RequestCommand::list_tools());
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(result->get_ref<const std::string&>().size(), payload.size());
 }
 
 TEST(ClientCall, LongResponseLineIsReadWhole) {
@@ -545,7 +640,7 @@ TEST(ClientCall, CommandNeverAnsweredTimesOutAtItsDeadline) {
         p.answer_handshake();
         p.wait_for_hangup();
     });
-    auto client = Client::connect(app.socket());
+    auto client = Client::connect(app.socket(), kFastLimits);
     ASSERT_TRUE(client) << client.error().message();
     auto start = std::chrono::steady_clock::now();
     auto result = client->call(some_create());  // a 5-second command
@@ -555,8 +650,34 @@ TEST(ClientCall, CommandNeverAnsweredTimesOutAtItsDeadline) {
     EXPECT_EQ(result.error().message(),
               "the Orvane app did not respond within 5 seconds \xE2\x80\x94 it may be busy or unresponsive. Try again, "
               "or restart the app.");
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
-    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_GE(waited, 5 * kFastSecond - std::chrono::milliseconds(20));
+    EXPECT_LT(waited, 5 * kFastSecond + std::chrono::milliseconds(1500));
+}
+
+TEST(ClientCall, TricklingAnswerEndsAtTheDeadline) {
+    std::atomic<bool> done{false};
+    FakeApp app([&done](Peer& p) {
+        p.answer_handshake();
+        p.read_line();
+        // One byte every quarter "second", no newline: a receive timeout that restarts with
+        // each byte would wait for all of them.
+        for (char c : std::string("{\"id\":1,\"ok\":true,\"data\":\"") + std::string(200, 'x')) {
+            if (done) break;
+            p.write(std::string(1, c));
+            std::this_thread::sleep_for(kFastSecond / 4);
+        }
+    });
+    auto client = Client::connect(app.socket(), kFastLimits);
+    ASSERT_TRUE(client) << client.error().message();
+    auto start = std::chrono::steady_clock::now();
+    auto result = client->call_with_timeout(RequestCommand::flows_list(), 5);
+    auto waited = std::chrono::steady_clock::now() - start;
+    done = true;
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(result.error().is<ClientError::Timeout>()) << result.error().message();
+    EXPECT_EQ(std::get<ClientError::Timeout>(result.error().value).seconds, 5u);
+    EXPECT_GE(waited, 5 * kFastSecond - std::chrono::milliseconds(20));
+    EXPECT_LT(waited, 5 * kFastSecond + std::chrono::milliseconds(1500));
 }
 
 }  // namespace

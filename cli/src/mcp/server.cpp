@@ -14,6 +14,7 @@
 #include "mcp/line_reader.h"
 #include "mcp/tools.h"
 #include "output.h"
+#include "output_status.h"
 #include "protocol.h"
 #include "utf8.h"
 
@@ -131,7 +132,59 @@ std::optional<json> answer_line(std::string_view line) {
 
 namespace {
 
-int serve_lines(LineReader& in, std::ostream& out, std::ostream& err) {
+// Finds the top-level "id" member in the head of a request line too long to read whole,
+// so the error can go to the request it answers. Stops at the first fault, and the head of
+// an oversized line always ends in one.
+class IdFinder final : public nlohmann::json_sax<json> {
+public:
+    std::optional<json> id;
+
+    bool null() override { return value(nullptr); }
+    bool boolean(bool v) override { return value(v); }
+    bool number_integer(number_integer_t v) override { return value(v); }
+    bool number_unsigned(number_unsigned_t v) override { return value(v); }
+    bool number_float(number_float_t v, const string_t&) override { return value(v); }
+    bool string(string_t& v) override { return value(v); }
+    bool binary(binary_t&) override { return value(nullptr); }
+    bool start_object(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        at_id_ = depth_ == 1 && k == "id";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool value(json v) {
+        if (!at_id_) return true;
+        if (v.is_string() || v.is_number()) id = std::move(v);
+        return false;
+    }
+    bool open() {
+        if (at_id_) return false;  // an object or array is no id
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return depth_ > 0;
+    }
+    int depth_ = 0;
+    bool at_id_ = false;
+};
+
+json id_in_head(const std::string& head) {
+    IdFinder finder;
+    try {
+        json::sax_parse(head, &finder);
+    } catch (const std::exception&) {
+    }
+    return finder.id.value_or(nullptr);
+}
+
+int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, std::size_t max_line) {
     for (std::size_t number = 1;; ++number) {
         auto line = in.next();
         if (!line) {
@@ -139,7 +192,8 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err) {
             return 1;
         }
         if (!*line) return 0;
-        if (!is_valid_utf8(**line)) {
+        const std::string& text_in = (*line)->text;
+        if (!(*line)->oversized && !is_valid_utf8(text_in)) {
             err << fmt::format("orvane mcp: failed to read stdin: line {} is not valid UTF-8\n", number)
                 << std::flush;
             return 1;
@@ -147,7 +201,11 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err) {
         std::optional<json> answer;
         std::string text;
         try {
-            answer = answer_line(**line);
+            // An oversized line is answered, not fatal: its rest was skipped unread.
+            if ((*line)->oversized)
+                answer = rpc_error(id_in_head(text_in), kInvalidRequest,
+                                   fmt::format("request too large: a request line may hold at most {} bytes", max_line));
+            else answer = answer_line(text_in);
             if (!answer) continue;
             text = dump_compact(*answer);
         } catch (const std::exception& e) {
@@ -160,6 +218,7 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err) {
         out.flush();
         if (!out) {
             err << "orvane mcp: failed to write to stdout\n" << std::flush;
+            output_failure_reported();
             return 1;
         }
     }
@@ -167,9 +226,9 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int serve(std::istream& in, std::ostream& out, std::ostream& err) {
-    StreamLineReader reader(in);
-    return serve_lines(reader, out, err);
+int serve(std::istream& in, std::ostream& out, std::ostream& err, std::size_t max_line) {
+    StreamLineReader reader(in, max_line);
+    return serve_lines(reader, out, err, max_line);
 }
 
 int serve() {
@@ -177,7 +236,7 @@ int serve() {
     std::signal(SIGPIPE, SIG_IGN);
     FdLineReader reader(STDIN_FILENO);
     std::fflush(stdout);
-    return serve_lines(reader, std::cout, std::cerr);
+    return serve_lines(reader, std::cout, std::cerr, kMaxLineBytes);
 }
 
 }  // namespace orvane::mcp

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mcp/line_reader.h"
+
 namespace orvane::mcp {
 
 // JSON-RPC error codes the server answers with.
@@ -22,8 +24,9 @@ inline constexpr std::size_t kMaxNesting = 512;
 // Runs the server on the process's standard input and output until input ends (status 0) or
 // reading or writing fails (status 1, with a message on standard error).
 int serve();
-// The same loop over the given streams.
-int serve(std::istream& in, std::ostream& out, std::ostream& err);
+// The same loop over the given streams; a line longer than `max_line` bytes is answered with
+// an error and skipped (see kMaxLineBytes in line_reader.h).
+int serve(std::istream& in, std::ostream& out, std::ostream& err, std::size_t max_line = kMaxLineBytes);
 
 // The answer to one input line, or nothing when the line gets none (blank lines and
 // notifications).

@@ -5,6 +5,8 @@
 #include "connectors.h"
 #include "ops.h"
 #include "output.h"
+#include "output_spool.h"
+#include "record_text.h"
 #include "routine_printers.h"
 #include "routine_queries.h"
 
@@ -21,19 +23,30 @@ struct OutputsArgs {
     bool json = false;
 };
 
-OpsResult<void> cmd_list(bool json) {
+ActionResult<void> cmd_list(bool json) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     if (json) {
-        // Streamed: the list may be long. Should the read fail part way, the array is left
-        // unclosed, so no reader takes the part for the whole.
-        JsonListWriter writer;
-        auto done = for_each_routine(*db, [&](const Routine& r) { writer.add(r); });
-        if (!done) {
-            writer.abandon();
-            return std::unexpected(OpsError::database(done.error()));
-        }
-        writer.finish();
+        // The whole list is read, in one read transaction, into the spool before any of it is
+        // written: a reader that stalls then holds up only this process, never the database.
+        // Should the read fail, nothing is written, so no reader takes a part for the whole.
+        OutputSpool spool;
+        std::string text;
+        text.reserve(1 << 16);
+        bool any = false;
+        auto done = for_each_routine(*db, [&](const Routine& r) {
+            text += any ? ",\n  " : "[\n  ";
+            any = true;
+            append_record(text, r, 2, 2);
+            if (text.size() >= (1 << 16)) {
+                spool.write(text);
+                text.clear();
+            }
+        });
+        if (!done) return std::unexpected(OpsError::database(done.error()));
+        text += any ? "\n]\n" : "[]\n";
+        spool.write(text);
+        if (auto sent = spool.release(); !sent) return std::unexpected(ActionError::message(sent.error()));
         return {};
     }
     auto routines = list_routines(*db);

@@ -106,7 +106,9 @@ TEST_F(McpE2e, HostileLinesAreAnsweredAndTheServerGoesOn) {
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(run.lines.size(), 5u);
     EXPECT_EQ(run.answer(0).at("error").at("code"), -32700);
-    EXPECT_EQ(run.lines[1], R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    // Past the 32 MiB cap: skipped unread, refused for its id.
+    EXPECT_EQ(run.lines[1], R"({"error":{"code":-32600,"message":"request too large: a request line may hold at most )"
+                            R"(33554432 bytes"},"id":1,"jsonrpc":"2.0"})");
     EXPECT_EQ(run.answer(2).at("id"), 2);
     EXPECT_TRUE(run.answer(2).at("result").is_object());
     EXPECT_EQ(run.lines[3], R"({"error":{"code":-32600,"message":"request must be a JSON object"},"id":null,"jsonrpc":"2.0"})");

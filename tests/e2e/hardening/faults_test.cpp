@@ -1,0 +1,250 @@
+// The program under faults its users meet in scripts and agent clients: output that cannot be
+// written, a reader that stops reading while the app needs the database, an oversized request
+// line, and a data folder this user may not enter.
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;  // exit status, or 128 + signal
+    std::string err;
+};
+
+int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+std::string read_all(int fd) {
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// Starts orvane on `dir` with `out_fd` as its stdout (-1: stdout closed) and stderr into a
+// pipe; `uid` other than -1 runs it as that user.
+struct Child {
+    pid_t pid = -1;
+    int err_fd = -1;
+};
+
+Child start(const fs::path& dir, const std::vector<std::string>& args, int out_fd, uid_t uid = static_cast<uid_t>(-1),
+            gid_t gid = static_cast<gid_t>(-1)) {
+    int err_pipe[2];
+    if (::pipe(err_pipe) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null_in = ::open("/dev/null", O_RDONLY);
+        ::dup2(null_in, 0);
+        ::dup2(err_pipe[1], 2);
+        if (out_fd >= 0) ::dup2(out_fd, 1);
+        else ::close(1);
+        if (uid != static_cast<uid_t>(-1) && (::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(99);
+        ::setenv("ORVANE_DATA_DIR", dir.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(ORVANE_BIN)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(ORVANE_BIN, argv.data());
+        ::_exit(127);
+    }
+    ::close(err_pipe[1]);
+    return {pid, err_pipe[0]};
+}
+
+Outcome finish(Child c) {
+    Outcome o;
+    o.err = read_all(c.err_fd);
+    ::close(c.err_fd);
+    int raw = 0;
+    ::waitpid(c.pid, &raw, 0);
+    o.status = status_of(raw);
+    return o;
+}
+
+class Faults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new e2e::TempDir;
+        // Enough routines that `list --json` is far larger than a pipe's buffer.
+        e2e::seed(dir_->path(), {"--routines", "3000", "--outputs", "1"});
+        // A rollback journal: there a reader's shared lock keeps the app from committing.
+        sqlite3* h = nullptr;
+        if (sqlite3_open((dir_->path() / "orvane.db").c_str(), &h) == SQLITE_OK)
+            sqlite3_exec(h, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static const fs::path& dir() { return dir_->path(); }
+    static e2e::TempDir* dir_;
+};
+e2e::TempDir* Faults::dir_ = nullptr;
+
+// ---- output that cannot be written -------------------------------------------------------
+
+TEST_F(Faults, AFullDeviceFailsEveryPrintingCommand) {
+    int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0) GTEST_SKIP() << "no /dev/full on this system";
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", "--json"}, {"list"},     {"show", "Morning brief", "--json"}, {"todos"},
+        {"agent-docs"},     {"--help"},   {"skill"},
+    };
+    for (const auto& args : commands) {
+        Outcome o = finish(start(dir(), args, full));
+        EXPECT_EQ(o.status, 1) << args[0];
+        EXPECT_EQ(o.err, "Error: could not write the output: No space left on device\n") << args[0];
+    }
+    // A command that already failed keeps its own report, and says the output was lost too.
+    Outcome o = finish(start(dir(), {"show", "no such routine", "--json"}, full));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.starts_with("Error: no routine found matching")) << o.err;
+    EXPECT_TRUE(o.err.ends_with("Error: could not write the output: No space left on device\n")) << o.err;
+    ::close(full);
+}
+
+TEST_F(Faults, AClosedStdoutFailsWithItsReason) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"list", "--json"}, {"agent-docs"}}) {
+        Outcome o = finish(start(dir(), args, -1));
+        EXPECT_EQ(o.status, 1) << args[0];
+        EXPECT_EQ(o.err, std::string("Error: could not write the output: ") + std::strerror(EBADF) + "\n") << args[0];
+    }
+}
+
+TEST_F(Faults, AReaderThatLeavesOnPurposeIsNotReported) {
+    e2e::RunOptions opts;
+    opts.close_stdout_early = true;
+    for (const auto& args : std::vector<std::vector<std::string>>{{"list", "--json"}, {"list"}}) {
+        auto r = e2e::orvane(dir(), args, opts);
+        EXPECT_TRUE(r.status == 0 || r.status == 128 + SIGPIPE) << r.status;
+        EXPECT_EQ(r.err, "") << args[0];
+    }
+}
+
+// ---- a reader that does not read ---------------------------------------------------------
+
+// Commits a change as the app would, waiting at most `wait_ms` for readers to let go.
+std::string app_write(const fs::path& db, int wait_ms) {
+    sqlite3* h = nullptr;
+    std::string error;
+    if (sqlite3_open(db.c_str(), &h) != SQLITE_OK) error = sqlite3_errmsg(h);
+    else {
+        sqlite3_busy_timeout(h, wait_ms);
+        char* msg = nullptr;
+        if (sqlite3_exec(h, "BEGIN IMMEDIATE; UPDATE routines SET name = name; COMMIT;", nullptr, nullptr, &msg) !=
+            SQLITE_OK)
+            error = msg ? msg : "?";
+        sqlite3_free(msg);
+    }
+    sqlite3_close(h);
+    return error;
+}
+
+TEST_F(Faults, AStalledListReaderDoesNotHoldTheDatabase) {
+    const fs::path db = dir() / "orvane.db";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    Child c = start(dir(), {"list", "--json"}, out[1]);
+    ::close(out[1]);
+    // Once output arrives, nobody reads it: the pipe fills and the writer blocks.
+    pollfd p{out[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 20000), 1) << "no output at all";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const auto before = std::chrono::steady_clock::now();
+    std::string error = app_write(db, 2000);
+    const auto took = std::chrono::steady_clock::now() - before;
+
+    std::string text = read_all(out[0]);
+    ::close(out[0]);
+    Outcome o = finish(c);
+    EXPECT_EQ(error, "") << "the app could not write while the list waited on its reader";
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(text.starts_with("[\n  {\n") && text.ends_with("\n  }\n]\n"));
+    EXPECT_GT(text.size(), 1u << 20);
+}
+
+// ---- an oversized request line -----------------------------------------------------------
+
+TEST_F(Faults, AnOversizedMcpRequestIsRefusedAndTheSessionGoesOn) {
+    const std::size_t cap = std::size_t{32} << 20;
+    std::string input = R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"todos_add","arguments":{"text":")";
+    input.append(cap + (8 << 20), 'q');
+    input += "\"}}}\n{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"ping\"}\n";
+    e2e::RunOptions opts;
+    opts.input = std::move(input);
+    auto r = e2e::orvane(dir(), {"mcp"}, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"error\":{\"code\":-32600,\"message\":\"request too large: a request line may hold at most 33554432 "
+              "bytes\"},\"id\":3,\"jsonrpc\":\"2.0\"}\n{\"id\":4,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    // The line was skipped, not held: memory stays near the cap, not the line.
+    EXPECT_LT(r.peak_kib, 100 * 1024) << "KiB";
+}
+
+// ---- a data folder this user may not enter -----------------------------------------------
+
+TEST_F(Faults, AnUnreadableDataFolderIsReportedAsSuch) {
+    e2e::TempDir locked;
+    const fs::path folder = locked.path() / "data";
+    fs::create_directory(folder);
+    fs::copy_file(dir() / "orvane.db", folder / "orvane.db");
+    ::chmod(folder.c_str(), 0700);
+    ::chmod(locked.path().c_str(), 0755);
+    uid_t uid = static_cast<uid_t>(-1);
+    gid_t gid = static_cast<gid_t>(-1);
+    if (::geteuid() == 0) {
+        // Root enters any folder: the test runs the program as an unprivileged user instead.
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody) GTEST_SKIP() << "running as root and there is no user nobody to drop to";
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+    } else {
+        ::chmod(folder.c_str(), 0);
+    }
+    const std::string denied = std::strerror(EACCES);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"list"}, "Error: database error: cannot read " + (folder / "orvane.db").string() + ": " + denied + "\n"},
+        {{"flows", "list"},
+         "Error: could not talk to the Orvane app: " + (folder / "cli.sock").string() + ": " + denied + "\n"},
+    };
+    int null_out = ::open("/dev/null", O_WRONLY);
+    for (const auto& c : cases) {
+        Outcome o = finish(start(folder, c.args, null_out, uid, gid));
+        EXPECT_EQ(o.status, 1) << c.args[0];
+        EXPECT_EQ(o.err, c.err) << c.args[0];
+    }
+    ::close(null_out);
+    ::chmod(folder.c_str(), 0700);
+}
+
+}  // namespace
