@@ -465,8 +465,12 @@ TEST_F(KnowledgeE2e, LibraryListShowsSourcesAndStatuses) {
     ASSERT_EQ(articles.size(), 4u);
     for (std::size_t i = 1; i < articles.size(); ++i) EXPECT_EQ(articles[i][2], "article");
     EXPECT_EQ(json_of({"library", "list", "--kind", "article", "--limit", "1", "--json"}).size(), 1u);
+    // A kind the Library does not hold is refused, naming the kinds it does.
     auto none = orvane({"library", "list", "--kind", "podcast"});
-    EXPECT_EQ(none.out, "No library items yet. Capture pages in the Orvane app (Library).\n");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_TRUE(none.err.starts_with("Error: no library items are of kind \"podcast\" — the Library holds \""))
+        << none.err;
 }
 
 TEST_F(KnowledgeE2e, LibraryShowByTitleFragmentPrintsDetails) {
