@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <memory>
 #include <system_error>
 
@@ -68,10 +68,14 @@ std::optional<std::string> write_file(const std::filesystem::path& path, const s
 enum class Earlier { None, Same, Different };
 
 Earlier earlier_file(const std::filesystem::path& path, const std::string& text) {
+    std::error_code ec;
+    // Only a file is compared; anything else makes the write fail with its own message.
+    if (!std::filesystem::is_regular_file(path, ec)) return Earlier::None;
     std::ifstream in(path, std::ios::binary);
     if (!in) return Earlier::None;
-    std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return old == text ? Earlier::Same : Earlier::Different;
+    std::ostringstream old;
+    old << in.rdbuf();
+    return old.str() == text ? Earlier::Same : Earlier::Different;
 }
 
 }  // namespace
