@@ -62,7 +62,8 @@ std::optional<int> refuse_unknown_command(CLI::App* root, int argc, char** argv)
         // A group with arguments of its own takes the word as one of them.
         for (const CLI::Option* opt : at->get_options())
             if (!opt->nonpositional()) return std::nullopt;
-        std::cerr << "Error: " << unknown_command_message(typed, path, visible_subcommand_names(at)) << "\n";
+        // In the parser's form, as its other usage errors: no "Error: " prefix.
+        std::cerr << unknown_command_message(typed, path, visible_subcommand_names(at)) << "\n";
         return 2;
     }
     return std::nullopt;
@@ -103,8 +104,7 @@ void add_help_command(Cli& cli) {
             } catch (const CLI::OptionNotFound&) {
             }
             if (!next || name == "help") {
-                std::cerr << "Error: " << unknown_command_message(name, parent, visible_subcommand_names(target))
-                          << "\n";
+                std::cerr << unknown_command_message(name, parent, visible_subcommand_names(target)) << "\n";
                 return 2;
             }
             target = next;

@@ -50,19 +50,21 @@ void expect_usage_errors(const std::vector<Refusal>& cases) {
 
 TEST(CommandLineChecks, MistypedCommandsAreNamedWithTheNearestOnes) {
     expect_usage_errors({
-        {{"lst"}, "Error: unknown command \"lst\" for \"orvane\" — did you mean \"list\"?\n"},
-        {{"mcpp"}, "Error: unknown command \"mcpp\" for \"orvane\" — did you mean \"mcp\"?\n"},
-        {{"todos", "lst"}, "Error: unknown command \"lst\" for \"orvane todos\" — did you mean \"list\"?\n"},
+        {{"lst"}, "unknown command \"lst\" for \"orvane\" — did you mean \"list\"?\n"},
+        {{"mcpp"}, "unknown command \"mcpp\" for \"orvane\" — did you mean \"mcp\"?\n"},
+        {{"todos", "lst"}, "unknown command \"lst\" for \"orvane todos\" — did you mean \"list\"?\n"},
         {{"flows", "lsit"}, "unknown command \"lsit\" for \"orvane flows\" — did you mean \"list\"?"},
         {{"email", "serch", "x"}, "unknown command \"serch\" for \"orvane email\" — did you mean \"search\"?"},
         {{"library", "sho", "x"}, "unknown command \"sho\" for \"orvane library\" — did you mean \"show\"?"},
-        {{"help", "nosuch"}, "Error: unknown command \"nosuch\" for \"orvane\"\nRun `orvane --help`"},
+        {{"help", "nosuch"}, "unknown command \"nosuch\" for \"orvane\"\nRun `orvane --help`"},
         {{"help", "todos", "lst"}, "unknown command \"lst\" for \"orvane todos\" — did you mean \"list\"?"},
     });
     // One error, not the parser's as well.
-    for (std::vector<std::string> args : {std::vector<std::string>{"help", "nosuch"}, {"lst"}, {"todos", "lst"}}) {
+    const std::vector<std::vector<std::string>> typos = {{"help", "nosuch"}, {"lst"}, {"todos", "lst"}};
+    for (const auto& args : typos) {
         Result r = e2e::run(ORVANE_BIN, args);
-        EXPECT_EQ(count_of(r.err, "rror"), 1u) << r.err;
+        EXPECT_EQ(count_of(r.err, "unknown command"), 1u) << r.err;
+        EXPECT_EQ(count_of(r.err, "rror"), 0u) << r.err;
         EXPECT_EQ(count_of(r.err, "\n"), args[0] == "help" ? 2u : 1u) << r.err;
     }
     // Real commands and their arguments are not mistaken for typos.
