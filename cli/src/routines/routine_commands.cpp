@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "connectors.h"
 #include "ops.h"
+#include "option_conflicts.h"
 #include "output.h"
 #include "routine_printers.h"
 #include "routine_queries.h"
@@ -117,10 +118,10 @@ void add_routine_commands(Cli& cli) {
         add_json_flag(cmd, a->json);
         // --last and --html each read the latest output alone: a --limit beside them would be
         // silently dropped, so the parser refuses the pair.
-        for (CLI::Option* one : {last, html}) {
-            one->excludes(limit);
-            limit->excludes(one);
-        }
+        cmd->parse_complete_callback([last, html, limit] {
+            refuse_together({last, limit});
+            refuse_together({html, limit});
+        });
     }
 }
 

@@ -12,6 +12,7 @@
 #include "knowledge_queries.h"
 #include "lookups.h"
 #include "ops.h"
+#include "option_conflicts.h"
 #include "output.h"
 #include "todos/todo_changes.h"
 
@@ -194,10 +195,9 @@ void add_todo_commands(Cli& cli) {
         auto* generate = prompt->add_flag(
             "--generate", f->generate,
             "Draft a new prompt from the to-do and recent notes, and attach it (requires the Orvane app to be running)");
-        // One change at a time: the parser refuses any two rather than picking one.
-        set->excludes(clear)->excludes(generate);
-        clear->excludes(set)->excludes(generate);
-        generate->excludes(set)->excludes(clear);
+        // One change at a time: the parser refuses any two rather than picking one. Checked once
+        // parsing ends rather than with excludes(), whose help lists the options in memory order.
+        prompt->parse_complete_callback([set, clear, generate] { refuse_together({set, clear, generate}); });
         add_json_flag(prompt, f->json);
     }
     add_todo_run_delete_commands(cli, *todos, group_json);
