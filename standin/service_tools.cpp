@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -238,6 +239,22 @@ Answer gmail_send(const fs::path& db_file, const Json& args) {
                 {"message_id", fmt::format("18f4{:012x}", static_cast<std::uint64_t>(now_seconds()))}};
 }
 
+// Whether `path` lies inside the home folder once "..", "." and symbolic links are resolved, so
+// neither "~/../../etc" nor a link out of the home folder gets past the rule.
+bool under_home(const fs::path& path) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home || !fs::path(home).is_absolute()) return false;
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(home, ec);
+    if (ec) return false;
+    fs::path target = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    auto rel = target.lexically_relative(root);
+    if (rel.empty()) return false;
+    auto first = rel.begin();
+    return first == rel.end() || (*first != ".." && rel.is_relative());
+}
+
 // Where "downloads", "documents" and "desktop" are for the stand-in: folders of its data
 // directory, so a test never writes into the real home folder.
 Read<fs::path> output_folder(const fs::path& db_file, const std::optional<std::string>& typed) {
@@ -249,9 +266,14 @@ Read<fs::path> output_folder(const fs::path& db_file, const std::optional<std::s
         fs::create_directories(dir, ec);
         return dir;
     }
-    if (!fs::path(*typed).is_absolute())
+    auto refuse = [&] {
         return std::unexpected(fmt::format(
-            "output_folder must be downloads, documents, desktop or an absolute path, not \"{}\"", *typed));
+            "output_folder must be downloads, documents, desktop or an absolute path under the home folder, not "
+            "\"{}\"",
+            *typed));
+    };
+    if (!fs::path(*typed).is_absolute()) return refuse();
+    if (!under_home(*typed)) return refuse();
     if (!fs::is_directory(*typed, ec)) return std::unexpected(fmt::format("The folder {} does not exist", *typed));
     return fs::path(*typed);
 }
@@ -466,7 +488,7 @@ const Tool kServiceTools[7] = {
      gmail_send},
     {"download_gmail_attachment",
      "Download an attachment of a Gmail message to a local folder. Find the message by id or by a query.",
-     R"({"type":"object","properties":{"message_id":{"type":"string"},"attachment_id":{"type":"string"},"query":{"type":"string"},"filename_pattern":{"type":"string"},"output_folder":{"type":"string","description":"downloads (default), documents, desktop or an absolute path"},"account_email":{"type":"string"}}})",
+     R"({"type":"object","properties":{"message_id":{"type":"string"},"attachment_id":{"type":"string"},"query":{"type":"string"},"filename_pattern":{"type":"string"},"output_folder":{"type":"string","description":"downloads (default), documents, desktop or an absolute path under the home folder"},"account_email":{"type":"string"}}})",
      gmail_attachment},
     {"get_calendar_events", "List Google Calendar events around today. days_ahead 0 means today only.",
      R"({"type":"object","properties":{"days_back":{"type":"integer","minimum":0},"days_ahead":{"type":"integer","minimum":0},"account_email":{"type":"string"}}})",

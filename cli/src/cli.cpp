@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "command_suggestions.h"
 #include "commands.h"
 #include "completion/complete.h"
 #include "output_status.h"
@@ -27,12 +28,58 @@ CLI::App* Cli::add_command(CLI::App& parent, const std::string& name, const std:
     return sub;
 }
 
+namespace {
+
+// The commands under `app`: option groups are nameless subcommands to the parser, not commands.
+std::vector<CLI::App*> commands_under(CLI::App* app) {
+    return app->get_subcommands([](CLI::App* sub) { return !sub->get_name().empty(); });
+}
+
+// The names to suggest: hidden commands (no group) are left out.
+std::vector<std::string> visible_subcommand_names(CLI::App* app) {
+    std::vector<std::string> names;
+    for (CLI::App* sub : commands_under(app))
+        if (!sub->get_group().empty()) names.push_back(sub->get_name());
+    return names;
+}
+
+// A mistyped command name, at the top or inside a group, answered before the parser sees it:
+// the parser's own message ("A subcommand is required") does not say what went wrong.
+std::optional<int> refuse_unknown_command(CLI::App* root, int argc, char** argv) {
+    CLI::App* at = root;
+    std::string path = root->get_name();
+    for (int i = 1; i < argc; ++i) {
+        std::string_view typed = argv[i];
+        if (typed.empty() || typed.starts_with('-')) return std::nullopt;
+        auto subs = commands_under(at);
+        if (subs.empty()) return std::nullopt;
+        CLI::App* next = nullptr;
+        for (CLI::App* sub : subs)
+            if (sub->check_name(std::string(typed))) next = sub;
+        if (next) {
+            at = next;
+            path += " " + next->get_name();
+            continue;
+        }
+        // A group with arguments of its own takes the word as one of them.
+        for (const CLI::Option* opt : at->get_options())
+            if (!opt->nonpositional()) return std::nullopt;
+        // In the parser's form, as its other usage errors: no "Error: " prefix.
+        std::cerr << unknown_command_message(typed, path, visible_subcommand_names(at)) << "\n";
+        return 2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<int> Cli::parse(int argc, char** argv) {
     raw_args_.assign(argv, argv + argc);
     if (argc <= 1) {
         std::cout << app_->help() << std::flush;
         return 0;
     }
+    if (auto status = refuse_unknown_command(app_.get(), argc, argv)) return status;
     try {
         app_->parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -51,6 +98,7 @@ void add_help_command(Cli& cli) {
     CLI::App* root = &cli.app();
     auto* cmd = cli.add_command("help", "Print this message or the help of the given subcommand(s)", [root, path] {
         CLI::App* target = root;
+        std::string parent = root->get_name();
         for (const auto& name : *path) {
             CLI::App* next = nullptr;
             try {
@@ -58,10 +106,11 @@ void add_help_command(Cli& cli) {
             } catch (const CLI::OptionNotFound&) {
             }
             if (!next || name == "help") {
-                std::cerr << "error: unrecognized subcommand '" << name << "'\n";
+                std::cerr << unknown_command_message(name, parent, visible_subcommand_names(target)) << "\n";
                 return 2;
             }
             target = next;
+            parent += " " + name;
         }
         std::cout << target->help() << std::flush;
         return 0;

@@ -10,6 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "option_checks.h"
+
 namespace orvane {
 
 // Set once, in the top-level CMakeLists.txt.
@@ -65,13 +67,13 @@ inline CLI::Option* add_json_flag(CLI::App* cmd, bool& target) {
 }
 
 // A --limit option: a whole number of at least 0. The parser refuses "-1" rather than letting it
-// wrap around to the largest unsigned value.
+// wrap around to the largest unsigned value, and says so in words.
 inline CLI::Option* add_limit_option(CLI::App* cmd, std::uint64_t& target, const std::string& help,
                                      const std::string& default_text) {
     return cmd->add_option("--limit", target, help)
         ->option_text("LIMIT")
         ->default_str(default_text)
-        ->check(CLI::NonNegativeNumber);
+        ->transform(whole_number(0));
 }
 
 }  // namespace orvane

@@ -12,6 +12,7 @@
 #include "json_text.h"
 #include "output_status.h"
 #include "record_text.h"
+#include "terminal_text.h"
 
 namespace orvane {
 
@@ -43,11 +44,19 @@ std::string dump_pretty(const nlohmann::json& j) { return dump_with(j, 2); }
 std::string dump_compact(const nlohmann::ordered_json& j) { return dump_with(j, -1); }
 std::string dump_compact(const nlohmann::json& j) { return dump_with(j, -1); }
 
-void out(std::string_view s) { write_all(stdout, s); }
+// Text printed to a terminal may hold stored text from anywhere (an email's body, a to-do):
+// its controls are shown, not obeyed. Piped output keeps every byte.
+void out(std::string_view s) {
+    if (stdout_is_terminal() && has_controls(s)) write_all(stdout, visible_controls(s));
+    else write_all(stdout, s);
+}
 void err(std::string_view s) {
     flush_stdout();  // keep the order of writes across the two streams
-    write_all(stderr, s);
+    if (stderr_is_terminal() && has_controls(s)) write_all(stderr, visible_controls(s));
+    else write_all(stderr, s);
 }
+// JSON escapes C0 controls itself and is read by programs: its bytes go out as they are.
+static void out_json(std::string_view s) { write_all(stdout, s); }
 
 template <class J>
 static void print_json_impl(const J& j) {
@@ -59,7 +68,7 @@ static void print_json_impl(const J& j) {
         std::exit(1);
     }
     text += '\n';
-    out(text);
+    out_json(text);
 }
 
 void print_json(const nlohmann::ordered_json& j) { print_json_impl(j); }
@@ -76,7 +85,7 @@ void JsonListWriter::begin_element() {
 
 void JsonListWriter::end_element() {
     if (buf_.size() >= (1 << 16)) {
-        out(buf_);
+        out_json(buf_);
         buf_.clear();
         flushed_ = true;
     }
@@ -109,21 +118,37 @@ void JsonListWriter::abandon() {
     if (done_) return;
     done_ = true;
     buf_.clear();
-    if (flushed_) out("\n");
+    if (flushed_) out_json("\n");
 }
 
 void JsonListWriter::finish() {
     if (done_) return;
     done_ = true;
     buf_ += any_ ? "\n]\n" : "[]\n";
-    out(buf_);
+    out_json(buf_);
     buf_.clear();
 }
 
 void print_json_error(const std::string& message) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     j["error"] = message;
-    out(dump_compact(j) + "\n");
+    out_json(dump_compact(j) + "\n");
+}
+
+std::optional<std::string> cut_list_notice(std::size_t shown, std::optional<std::uint64_t> total, bool more,
+                                           std::string_view what, std::string_view how_more) {
+    if (total) {
+        if (*total <= shown) return std::nullopt;
+        return fmt::format("Showing {} of {} {}; {}.\n", shown, *total, what,
+                           fmt::format(fmt::runtime(how_more), *total));
+    }
+    if (!more) return std::nullopt;
+    return fmt::format("Showing the first {} {}; {}.\n", shown, what, how_more);
+}
+
+void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, std::string_view what,
+                   std::string_view how_more) {
+    if (auto notice = cut_list_notice(shown, total, more, what, how_more)) err(*notice);
 }
 
 bool is_yes(std::string_view line) {
@@ -150,19 +175,47 @@ ActionResult<Answer> confirm(const std::string& prompt, const std::string& refus
     return is_yes(line) ? Answer::Yes : Answer::No;
 }
 
-std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<std::size_t>& free_text, std::size_t max_width) {
+    // Widths in terminal columns, so wide characters and emoji keep the later columns in line.
     std::vector<std::size_t> widths(headers.size());
-    for (std::size_t c = 0; c < headers.size(); ++c) widths[c] = char_count(headers[c]);
+    for (std::size_t c = 0; c < headers.size(); ++c) widths[c] = display_width(headers[c]);
     for (const auto& row : rows)
         for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
-            widths[c] = std::max(widths[c], char_count(row[c]));
+            widths[c] = std::max(widths[c], display_width(row[c]));
+    std::vector<bool> shrunk(widths.size(), false);
+    if (max_width > 0 && !widths.empty()) {
+        // One long free text should not push every row past the terminal's edge: take columns
+        // off the widest free-text column until the table fits or none can give more.
+        constexpr std::size_t kMinFreeText = 10;
+        std::size_t total = 2 * (widths.size() - 1);
+        for (auto w : widths) total += w;
+        while (total > max_width) {
+            std::size_t widest = widths.size();
+            for (std::size_t c : free_text) {
+                if (c >= widths.size()) continue;
+                std::size_t floor = std::max(kMinFreeText, display_width(headers[c]));
+                if (widths[c] <= floor) continue;
+                if (widest == widths.size() || widths[c] > widths[widest]) widest = c;
+            }
+            if (widest == widths.size()) break;
+            --widths[widest];
+            shrunk[widest] = true;
+            --total;
+        }
+    }
     auto line_of = [&](const std::vector<std::string>& cells) {
         std::string line;
         for (std::size_t c = 0; c < widths.size(); ++c) {
             if (c) line += "  ";
             std::string_view cell = c < cells.size() ? std::string_view(cells[c]) : std::string_view{};
+            std::string cut;
+            if (shrunk[c]) {
+                cut = fit_to_width(cell, widths[c]);
+                cell = cut;
+            }
             line += cell;
-            line.append(widths[c] - std::min(widths[c], char_count(cell)), ' ');
+            line.append(widths[c] - std::min(widths[c], display_width(cell)), ' ');
         }
         auto end = line.find_last_not_of(" \t\n\r\f\v");
         line.erase(end == std::string::npos ? 0 : end + 1);
@@ -171,6 +224,11 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
     std::string text = line_of(headers);
     for (const auto& row : rows) text += "\n" + line_of(row);
     return text;
+}
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<std::size_t>& free_text) {
+    return render_table(headers, rows, free_text, stdout_is_terminal() ? terminal_columns() : 0);
 }
 
 std::string short_id(std::string_view id) { return std::string(id.substr(0, id.find('-'))); }

@@ -63,7 +63,8 @@ void print_json_list(const std::vector<T>& items) {
 // {"error":"..."} on one line on stdout.
 void print_json_error(const std::string& message);
 
-// Writes text to stdout / stderr unchanged.
+// Writes text to stdout / stderr: unchanged, except that on a terminal control characters are
+// shown as "\xHH" (see terminal_text.h). JSON is written by the print_json family unchanged.
 void out(std::string_view s);
 void err(std::string_view s);
 
@@ -78,13 +79,28 @@ int report(bool json, const std::expected<T, E>& result) {
     return 1;
 }
 
+// The notice for a listing its limit cut short (nothing when it was not cut): with the total
+// when one query could count it, and how to see more. `shown` is what was printed, `more`
+// how many rows lay past it (1 when the listing only knows there are more).
+std::optional<std::string> cut_list_notice(std::size_t shown, std::optional<std::uint64_t> total, bool more,
+                                           std::string_view what, std::string_view how_more);
+// Writes that notice on stderr, so standard output stays the list itself.
+void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, std::string_view what,
+                   std::string_view how_more);
+
 enum class Answer { Yes, No };
 // Asks on stderr; refuses (without reading) when stdin is not a terminal.
 ActionResult<Answer> confirm(const std::string& prompt, const std::string& refusal);
 // The answer rule alone: "y" or "yes" after trimming, ASCII case ignored.
 bool is_yes(std::string_view line);
 
-std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
+// Cells are measured in terminal columns. When the table is wider than `max_width` (0: no
+// limit), the widest of the `free_text` columns (indexes) is shortened with an ellipsis.
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<std::size_t>& free_text, std::size_t max_width);
+// The same, fitted to the terminal's width when standard output is a terminal.
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<std::size_t>& free_text = {});
 std::string short_id(std::string_view id);
 std::string truncate_text(const std::string& text, bool full);
 std::string format_timestamp(Timestamp t);

@@ -102,6 +102,34 @@ DbResult<std::vector<LibraryItem>> list_library_items(const Db& db, std::int64_t
     return query_rows(db, sql, library_item_from_row, limit);
 }
 
+namespace {
+DbResult<std::int64_t> single_count(DbResult<std::vector<std::int64_t>> rows) {
+    if (!rows) return std::unexpected(rows.error());
+    return rows->empty() ? 0 : rows->front();
+}
+std::int64_t count_of(Row& r) { return r.integer(0); }
+}  // namespace
+
+DbResult<std::int64_t> count_todos(const Db& db, bool include_completed) {
+    const std::string sql =
+        fmt::format("SELECT COUNT(*) FROM todos WHERE {} {}", kTodoFilter, include_completed ? "" : "AND completed = 0");
+    return single_count(query_rows(db, sql, count_of));
+}
+
+DbResult<std::int64_t> count_meetings(const Db& db) {
+    return single_count(query_rows(db, "SELECT COUNT(*) FROM meeting_recordings", count_of));
+}
+
+DbResult<std::int64_t> count_library_items(const Db& db, const std::optional<std::string>& kind) {
+    if (kind) return single_count(query_rows(db, "SELECT COUNT(*) FROM library_items WHERE kind = ?1", count_of, *kind));
+    return single_count(query_rows(db, "SELECT COUNT(*) FROM library_items", count_of));
+}
+
+DbResult<std::vector<std::string>> library_kinds(const Db& db) {
+    return query_rows(db, "SELECT DISTINCT kind FROM library_items WHERE kind IS NOT NULL ORDER BY kind",
+                      [](Row& r) { return r.text(0); });
+}
+
 DbResult<std::vector<LibraryItem>> find_library_items_by_title(const Db& db, const std::string& text) {
     const std::string sql = fmt::format(
         "SELECT {} FROM library_items WHERE title LIKE ?1 ESCAPE '\\' ORDER BY captured_at DESC", kLibraryColumns);

@@ -35,6 +35,13 @@ DbResult<std::optional<LibraryItem>> get_library_item(const Db& db, const std::s
 DbResult<std::vector<LibraryItem>> list_library_items(const Db& db, std::int64_t limit,
                                                       const std::optional<std::string>& kind);
 // Substring of the title (LIKE: ASCII case ignored), newest first, no limit.
+// How many rows the listings above would give without their limit, for saying a list was cut.
+DbResult<std::int64_t> count_todos(const Db& db, bool include_completed);
+DbResult<std::int64_t> count_meetings(const Db& db);
+DbResult<std::int64_t> count_library_items(const Db& db, const std::optional<std::string>& kind);
+// The kinds the Library holds, in byte order.
+DbResult<std::vector<std::string>> library_kinds(const Db& db);
+
 DbResult<std::vector<LibraryItem>> find_library_items_by_title(const Db& db, const std::string& text);
 DbResult<std::vector<LibraryItem>> find_library_items_by_id_prefix(const Db& db, const std::string& prefix);
 

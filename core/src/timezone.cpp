@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -99,7 +100,50 @@ std::optional<std::string> zone_from_tz(std::string_view tz) {
     return std::nullopt;
 }
 
+// Walks `name` part by part through the folder's listings, so each part must match an entry's
+// name byte for byte, and the end must be a compiled zone file ("TZif"), not one of the tables
+// kept beside them.
+bool zone_file_named_exactly(const std::filesystem::path& dir, std::string_view name) {
+    std::filesystem::path at = dir;
+    std::string_view rest = name;
+    while (!rest.empty()) {
+        auto slash = rest.find('/');
+        std::string part(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        std::error_code ec;
+        bool found = false;
+        for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().filename().string() == part) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+        at /= part;
+    }
+    std::ifstream f(at, std::ios::binary);
+    char magic[4] = {};
+    return f.read(magic, 4) && std::string_view(magic, 4) == "TZif";
+}
+
 }  // namespace
+
+bool is_known_timezone(std::string_view name) {
+    if (!well_formed(name)) return false;
+    bool any_dir = false;
+    for (const auto& dir : zoneinfo_dirs()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec)) continue;
+        any_dir = true;
+        if (zone_file_named_exactly(dir, name)) return true;
+    }
+    return !any_dir && plausible_area_city(name);
+}
+
+std::string unknown_timezone_message(std::string_view name) {
+    return "unknown time zone \"" + std::string(name) +
+           "\" — use an IANA zone name such as \"Europe/Bucharest\" or \"America/New_York\"";
+}
 
 std::optional<std::string> zone_name_from_path(std::string_view path) {
     auto pos = path.rfind("zoneinfo/");

@@ -25,4 +25,11 @@ std::optional<std::string> system_timezone();
 // there is no "zoneinfo/" or the name is not 1 to 64 bytes of valid UTF-8.
 std::optional<std::string> zone_name_from_path(std::string_view path);
 
+// Whether `name` is a zone of the system's time-zone database, by its exact name: on a
+// case-insensitive file system "asia/kolkata" still does not pass. Without any zoneinfo folder,
+// a well-formed "Area/City" name (or "UTC") is trusted, as for system_timezone.
+bool is_known_timezone(std::string_view name);
+// The refusal of a zone is_known_timezone does not know, with an example of one it does.
+std::string unknown_timezone_message(std::string_view name);
+
 }  // namespace orvane

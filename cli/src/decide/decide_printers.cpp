@@ -123,7 +123,7 @@ std::string render_decision(const json& decision, const std::vector<std::string>
             if (!asked.contains(name)) add(name, answer);
     }
     if (rows.empty()) return "No answers came back.";
-    return render_table({"QUESTION", "ANSWER", "NUMBER", "CONFIDENCE", "ALSO"}, rows) + "\n" + footer(decision);
+    return render_table({"QUESTION", "ANSWER", "NUMBER", "CONFIDENCE", "ALSO"}, rows, {0, 4}) + "\n" + footer(decision);
 }
 
 }  // namespace orvane::decide

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "flows/flow_printers.h"
 #include "output.h"
+#include "routines/routine_rules.h"
 #include "protocol.h"
 #include "schedule.h"
 #include "services/invoke_tool.h"
@@ -239,7 +240,8 @@ void add_flows_commands(Cli& cli) {
                         "Without one the flow only runs when you run it")
             ->option_text("SCHEDULE");
         cmd->add_option("--timezone", o->timezone, "IANA timezone for the schedule (defaults to this Mac's)")
-            ->option_text("TIMEZONE");
+            ->option_text("TIMEZONE")
+            ->check(timezone_check());
         verbs.push_back({cmd, o});
     }
     {
@@ -277,7 +279,8 @@ void add_flows_commands(Cli& cli) {
             ->check(CLI::IsMember({"halt", "retry"}));
         cmd->add_option("--max-loops", o->max_loops,
                         "How many times a retry may send the earlier step back (needs --on-fail retry)")
-            ->option_text("MAX_LOOPS");
+            ->option_text("MAX_LOOPS")
+            ->transform(whole_number(0, UINT32_MAX));
         verbs.push_back({cmd, o});
     }
     {

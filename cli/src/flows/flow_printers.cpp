@@ -118,7 +118,7 @@ std::string flows_table_text(const json& flows) {
         rows.push_back({text_or(f, "name", "(unnamed)"), status_label(f), flow_schedule_label(f),
                         last ? short_timestamp(*last) : "-", text_or(f, "id", "-")});
     }
-    return render_table({"NAME", "STATUS", "SCHEDULE", "LAST RUN", "ID"}, rows) + "\n";
+    return render_table({"NAME", "STATUS", "SCHEDULE", "LAST RUN", "ID"}, rows, {0}) + "\n";
 }
 
 std::string flow_details_text(const json& flow) {

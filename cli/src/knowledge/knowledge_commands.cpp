@@ -25,6 +25,23 @@ namespace {
 // SQLite's LIMIT is signed; anything larger means "all of them".
 std::int64_t sql_limit(std::uint64_t limit) { return static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)); }
 
+std::string unknown_library_kind_message(const std::string& kind, const std::vector<std::string>& kinds) {
+    std::string known;
+    for (const auto& k : kinds) known += (known.empty() ? "\"" : ", \"") + k + "\"";
+    return "no library items are of kind \"" + kind + "\" — the Library holds " + known;
+}
+
+// An empty query has nothing to search for: a usage error, not "no entries match".
+CLI::Validator search_words_check() {
+    return CLI::Validator(
+        [](std::string& typed) {
+            return typed.find_first_not_of(" \t\n\r\f\v") == std::string::npos
+                       ? std::string("needs some words to search for")
+                       : std::string();
+        },
+        "");
+}
+
 // A group that only dispatches: the parser insists on one of its subcommands.
 CLI::App* add_group(Cli& cli, const std::string& name, const std::string& help) {
     auto* group = cli.add_command(name, help, [] { return 2; });
@@ -35,10 +52,14 @@ CLI::App* add_group(Cli& cli, const std::string& name, const std::string& help) 
 OpsResult<void> cmd_memory_search(const std::string& query, std::uint64_t limit, bool json) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
-    auto hits = search_memory(*db, query, sql_limit(limit));
+    // One past the limit, to learn whether the limit cut the results.
+    auto hits = search_memory(*db, query, sql_limit(limit == UINT64_MAX ? limit : limit + 1));
     if (!hits) return std::unexpected(OpsError::database(hits.error()));
+    bool more = hits->size() > limit;
+    if (more) hits->resize(static_cast<std::size_t>(limit));
     if (json) print_json(ojson(*hits));
     else print_memory_hits(*hits, query);
+    note_cut_list(hits->size(), std::nullopt, more, "memory entries", "pass a larger --limit to see more");
     return {};
 }
 
@@ -47,8 +68,15 @@ OpsResult<void> cmd_meetings_list(std::uint64_t limit, bool json) {
     if (!db) return std::unexpected(db.error());
     auto meetings = list_meetings(*db, sql_limit(limit));
     if (!meetings) return std::unexpected(OpsError::database(meetings.error()));
+    std::optional<std::uint64_t> total;
+    if (meetings->size() >= limit) {
+        auto count = count_meetings(*db);
+        if (!count) return std::unexpected(OpsError::database(count.error()));
+        total = static_cast<std::uint64_t>(*count);
+    }
     if (json) print_json_list(*meetings);
     else print_meetings_table(*meetings);
+    note_cut_list(meetings->size(), total, false, "meetings", "pass --limit {} to see them all");
     return {};
 }
 
@@ -64,13 +92,27 @@ OpsResult<void> cmd_meetings_show(const std::string& id, bool full, bool json) {
     return {};
 }
 
-OpsResult<void> cmd_library_list(std::uint64_t limit, const std::optional<std::string>& kind, bool json) {
+ActionResult<void> cmd_library_list(std::uint64_t limit, const std::optional<std::string>& kind, bool json) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
+    if (kind) {
+        // A kind the Library does not hold is a typo more often than an empty shelf.
+        auto kinds = library_kinds(*db);
+        if (!kinds) return std::unexpected(OpsError::database(kinds.error()));
+        if (!kinds->empty() && std::find(kinds->begin(), kinds->end(), *kind) == kinds->end())
+            return std::unexpected(ActionError::message(unknown_library_kind_message(*kind, *kinds)));
+    }
     auto items = list_library_items(*db, sql_limit(limit), kind);
     if (!items) return std::unexpected(OpsError::database(items.error()));
+    std::optional<std::uint64_t> total;
+    if (items->size() >= limit) {
+        auto count = count_library_items(*db, kind);
+        if (!count) return std::unexpected(OpsError::database(count.error()));
+        total = static_cast<std::uint64_t>(*count);
+    }
     if (json) print_json_list(*items);
     else print_library_table(*items);
+    note_cut_list(items->size(), total, false, "library items", "pass --limit {} to see them all");
     return {};
 }
 
@@ -96,10 +138,14 @@ OpsResult<void> cmd_library_show(const std::string& query, bool full, bool json)
 OpsResult<void> cmd_library_search(const std::string& query, std::uint64_t limit, bool json) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
-    auto hits = search_library(*db, query, sql_limit(limit));
+    // One past the limit, to learn whether the limit cut the results.
+    auto hits = search_library(*db, query, sql_limit(limit == UINT64_MAX ? limit : limit + 1));
     if (!hits) return std::unexpected(OpsError::database(hits.error()));
+    bool more = hits->size() > limit;
+    if (more) hits->resize(static_cast<std::size_t>(limit));
     if (json) print_json_list(*hits);
     else print_library_hits(*hits, query);
+    note_cut_list(hits->size(), std::nullopt, more, "library items", "pass a larger --limit to see more");
     return {};
 }
 
@@ -180,7 +226,7 @@ void add_memory_commands(Cli& cli) {
     auto json = std::make_shared<bool>(false);
     auto* search = cli.add_command(*group, "search", "Search shared memory",
                                    [=] { return report(*json, cmd_memory_search(*query, *limit, *json)); });
-    search->add_option("QUERY", *query, "Search query")->required();
+    search->add_option("QUERY", *query, "Search query")->required()->check(search_words_check());
     add_limit_option(search, *limit, "Maximum number of results", "10");
     add_json_flag(search, *json);
 }
@@ -239,7 +285,7 @@ void add_library_commands(Cli& cli) {
         auto json = std::make_shared<bool>(false);
         auto* search = cli.add_command(*group, "search", "Full-text search the Library",
                                        [=] { return report(*json, cmd_library_search(*query, *limit, *json)); });
-        search->add_option("QUERY", *query, "Search query")->required();
+        search->add_option("QUERY", *query, "Search query")->required()->check(search_words_check());
         add_limit_option(search, *limit, "Maximum number of results", "10");
         add_json_flag(search, *json);
     }

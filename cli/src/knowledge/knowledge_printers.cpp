@@ -4,6 +4,7 @@
 
 #include "dates.h"
 #include "output.h"
+#include "terminal_text.h"
 #include "routines/routine_printers.h"
 
 namespace orvane {
@@ -27,9 +28,9 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     return out;
 }
 
-// Padded to `width` characters (not bytes), so names with accents line up.
+// Padded to `width` terminal columns, so names with accents or wide characters line up.
 std::string pad_right(std::string s, std::size_t width) {
-    std::size_t n = char_count(s);
+    std::size_t n = display_width(s);
     if (n < width) s.append(width - n, ' ');
     return s;
 }
@@ -80,7 +81,7 @@ std::string todos_table(const std::vector<Todo>& todos, std::string_view today, 
     for (const Todo& t : todos)
         rows.push_back({short_id(t.id), t.text, todo_due_label(t.due_date, t.completed, today),
                         std::string(priority_name(t.priority)), t.completed ? "done" : "open"});
-    return render_table({"ID", "TODO", "DUE", "PRIORITY", "STATUS"}, rows) + "\n";
+    return render_table({"ID", "TODO", "DUE", "PRIORITY", "STATUS"}, rows, {1}) + "\n";
 }
 
 std::string todo_details(const Todo& t, std::string_view today, Timestamp now) {
@@ -105,7 +106,7 @@ std::string meetings_table(const std::vector<Meeting>& meetings) {
     // Meetings are shown by exact id only, so the id stays whole.
     for (const Meeting& m : meetings)
         rows.push_back({m.meeting_title, m.start_time, format_duration(m.duration_seconds), m.id});
-    return render_table({"TITLE", "STARTED", "DURATION", "ID"}, rows) + "\n";
+    return render_table({"TITLE", "STARTED", "DURATION", "ID"}, rows, {0}) + "\n";
 }
 
 std::string meeting_details(const Meeting& m) {
@@ -153,7 +154,7 @@ std::string library_table(const std::vector<LibraryItem>& items, Timestamp now) 
         if (i.status != "ready") captured += fmt::format(" [{}]", i.status);
         rows.push_back({short_id(i.id), i.title.value_or("(untitled)"), i.kind, library_source_label(i), captured});
     }
-    return render_table({"ID", "TITLE", "KIND", "SOURCE", "CAPTURED"}, rows) + "\n";
+    return render_table({"ID", "TITLE", "KIND", "SOURCE", "CAPTURED"}, rows, {1, 3}) + "\n";
 }
 
 std::string library_item_text(const LibraryItem& item, const std::optional<std::string>& note, bool show_note,
@@ -226,7 +227,7 @@ std::string connectors_table(const std::vector<ConnectorSummary>& connectors) {
     std::vector<std::vector<std::string>> rows;
     rows.reserve(connectors.size());
     for (const ConnectorSummary& c : connectors) rows.push_back({c.display_label(), connector_detail(c), c.connector_type});
-    return render_table({"NAME", "ACCOUNT", "TYPE"}, rows) + "\n";
+    return render_table({"NAME", "ACCOUNT", "TYPE"}, rows, {0, 1}) + "\n";
 }
 
 // --- Workspace ---

@@ -67,6 +67,7 @@ ToolOutcome tool_create_flow(const json& args) {
     // Sent as given: the app judges the expression.
     p.schedule = optional_text(args, "schedule");
     p.timezone = optional_text(args, "timezone");
+    if (p.timezone && !is_known_timezone(*p.timezone)) return std::unexpected(unknown_timezone_message(*p.timezone));
     if (!p.timezone) p.timezone = system_timezone();
     return send_to_app(RequestCommand::flows_create(std::move(p)));
 }

@@ -6,7 +6,9 @@
 #include "output.h"
 #include "mcp/tools.h"
 #include "routine_queries.h"
+#include "routines/routine_rules.h"
 #include "routines/routine_values.h"
+#include "timezone.h"
 #include "schedule.h"
 
 namespace orvane::mcp {
@@ -14,8 +16,6 @@ namespace orvane::mcp {
 using nlohmann::json;
 
 namespace {
-
-constexpr std::uint32_t kMaxIterationsCap = 20;
 
 template <class T>
 using ArgResult = std::expected<T, std::string>;
@@ -58,12 +58,17 @@ ArgResult<std::optional<std::uint32_t>> parse_max_iterations(const json& args) {
     const json* v = member(args, "max_iterations");
     if (!v || v->is_null()) return std::nullopt;
     // Non-negative integers read as unsigned; negative ones are out of range anyway.
-    if (v->is_number_unsigned()) {
-        auto n = v->get<std::uint64_t>();
-        if (n >= 1 && n <= kMaxIterationsCap) return std::optional<std::uint32_t>(static_cast<std::uint32_t>(n));
-    }
-    return std::unexpected(
-        fmt::format("max_iterations must be a whole number between 1 and {}, got {}", kMaxIterationsCap, dump_compact(*v)));
+    std::optional<std::uint64_t> n;
+    if (v->is_number_unsigned()) n = v->get<std::uint64_t>();
+    if (auto refusal = max_iterations_refusal(n, dump_compact(*v))) return std::unexpected("max_iterations " + *refusal);
+    return std::optional<std::uint32_t>(static_cast<std::uint32_t>(*n));
+}
+
+// A zone the caller gave must be one the system knows; none given means the system's own.
+ArgResult<std::optional<std::string>> parse_timezone(const json& args) {
+    auto zone = optional_text(args, "timezone");
+    if (zone && !is_known_timezone(*zone)) return std::unexpected(unknown_timezone_message(*zone));
+    return zone;
 }
 
 ArgResult<std::optional<std::string>> parse_write_mode(const json& args) {
@@ -119,8 +124,9 @@ ToolOutcome tool_create_routine(const json& args) {
     auto cron = schedule_cron(*when);
     if (!cron) return std::unexpected(cron.error());
     if (!*cron) return std::unexpected("pass \"schedule\" (natural language) or \"cron\" (a cron expression)");
-    auto timezone = optional_text(args, "timezone");
-    if (!timezone) timezone = system_timezone();
+    auto timezone = parse_timezone(args);
+    if (!timezone) return std::unexpected(timezone.error());
+    if (!*timezone) *timezone = system_timezone();
     auto intelligence = parse_intelligence(args);
     if (!intelligence) return std::unexpected(intelligence.error());
     auto engine = parse_engine(args);
@@ -135,7 +141,7 @@ ToolOutcome tool_create_routine(const json& args) {
     p.description = optional_text(args, "description");
     p.system_prompt = std::move(*prompt);
     p.cron_expr = std::move(**cron);
-    p.timezone = std::move(timezone);
+    p.timezone = std::move(*timezone);
     p.intelligence = intelligence->value_or(Intelligence::Fast);
     p.engine = std::move(*engine);
     p.max_iterations = *max_iterations;
@@ -151,7 +157,8 @@ ToolOutcome tool_update_routine(const json& args) {
     auto name = optional_text(args, "name");
     auto description = optional_text(args, "description");
     auto prompt = optional_text(args, "prompt");
-    auto timezone = optional_text(args, "timezone");
+    auto timezone = parse_timezone(args);
+    if (!timezone) return std::unexpected(timezone.error());
     auto intelligence = parse_intelligence(args);
     if (!intelligence) return std::unexpected(intelligence.error());
     auto engine = parse_engine(args);
@@ -160,7 +167,7 @@ ToolOutcome tool_update_routine(const json& args) {
     if (!max_iterations) return std::unexpected(max_iterations.error());
     auto write_mode = parse_write_mode(args);
     if (!write_mode) return std::unexpected(write_mode.error());
-    if (!name && !prompt && !description && !when->given() && !timezone && !*intelligence && !*engine &&
+    if (!name && !prompt && !description && !when->given() && !*timezone && !*intelligence && !*engine &&
         !*max_iterations && !*write_mode)
         return std::unexpected(
             "nothing to change — pass at least one of name, prompt, description, schedule, cron, timezone, "
@@ -177,7 +184,7 @@ ToolOutcome tool_update_routine(const json& args) {
     p.description = std::move(description);
     p.system_prompt = std::move(prompt);
     p.cron_expr = std::move(*cron);
-    p.timezone = std::move(timezone);
+    p.timezone = std::move(*timezone);
     p.intelligence = *intelligence;
     p.engine = std::move(*engine);
     p.max_iterations = *max_iterations;

@@ -11,6 +11,7 @@
 #include "output.h"
 #include "protocol.h"
 #include "routine_values.h"
+#include "routines/routine_rules.h"
 #include "schedule.h"
 #include "services/invoke_tool.h"
 
@@ -190,7 +191,8 @@ void add_routine_change_commands(Cli& cli) {
         cmd->add_option("--name", o->name, "Routine name")->option_text("NAME")->required();
         cmd->add_option("--prompt", o->prompt, "What the routine should do (its prompt)")
             ->option_text("PROMPT")
-            ->required();
+            ->required()
+            ->check(prompt_check());
         cmd->add_option("--description", o->description, "Optional description")->option_text("DESCRIPTION");
         // Exactly one of --schedule and --cron: the parser refuses none and both.
         auto* when = cmd->add_option_group("schedule", "One of --schedule or --cron");
@@ -200,12 +202,14 @@ void add_routine_change_commands(Cli& cli) {
         when->require_option(1);
         cmd->add_option("--timezone", o->timezone,
                         "IANA timezone, e.g. \"Europe/Bucharest\" (defaults to the system timezone)")
-            ->option_text("TIMEZONE");
+            ->option_text("TIMEZONE")
+            ->check(timezone_check());
         add_choice(cmd, "--intelligence", o->intelligence, "Intelligence level [default: fast]", kIntelligences,
                    "INTELLIGENCE");
         add_choice(cmd, "--engine", o->engine, kEngineHelp, kEngines, "ENGINE");
         cmd->add_option("--max-iterations", o->max_iterations, std::string(kRetryHelp) + " [default: 5]")
-            ->option_text("MAX_ITERATIONS");
+            ->option_text("MAX_ITERATIONS")
+            ->check(max_iterations_check());
         add_choice(cmd, "--write-mode", o->write_mode, std::string(kWriteModeHelp) + " [default: draft]",
                    kWriteModes, "WRITE_MODE");
         add_json_flag(cmd, o->json);
@@ -217,17 +221,21 @@ void add_routine_change_commands(Cli& cli) {
                                     [=] { return report(o->json, cmd_edit(*typed, *o)); });
         cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
         cmd->add_option("--name", o->name, "New routine name")->option_text("NAME");
-        cmd->add_option("--prompt", o->prompt, "New prompt")->option_text("PROMPT");
+        cmd->add_option("--prompt", o->prompt, "New prompt")->option_text("PROMPT")->check(prompt_check());
         cmd->add_option("--description", o->description, "New description")->option_text("DESCRIPTION");
         auto* schedule =
             cmd->add_option("--schedule", o->schedule, "New natural-language schedule")->option_text("SCHEDULE");
         auto* cron = cmd->add_option("--cron", o->cron, "New cron expression")->option_text("CRON");
         schedule->excludes(cron);
         cron->excludes(schedule);
-        cmd->add_option("--timezone", o->timezone, "New IANA timezone")->option_text("TIMEZONE");
+        cmd->add_option("--timezone", o->timezone, "New IANA timezone")
+            ->option_text("TIMEZONE")
+            ->check(timezone_check());
         add_choice(cmd, "--intelligence", o->intelligence, "New intelligence level", kIntelligences, "INTELLIGENCE");
         add_choice(cmd, "--engine", o->engine, kEngineHelp, kEngines, "ENGINE");
-        cmd->add_option("--max-iterations", o->max_iterations, kRetryHelp)->option_text("MAX_ITERATIONS");
+        cmd->add_option("--max-iterations", o->max_iterations, kRetryHelp)
+            ->option_text("MAX_ITERATIONS")
+            ->check(max_iterations_check());
         add_choice(cmd, "--write-mode", o->write_mode, kWriteModeHelp, kWriteModes, "WRITE_MODE");
         add_json_flag(cmd, o->json);
     }

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "connectors.h"
 #include "ops.h"
+#include "option_conflicts.h"
 #include "output.h"
 #include "output_spool.h"
 #include "record_text.h"
@@ -85,14 +86,18 @@ OpsResult<void> cmd_outputs(const OutputsArgs& a) {
         return {};
     }
     // SQLite's LIMIT is signed; anything larger means "all of them".
-    auto limit = a.last ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(a.limit, INT64_MAX));
-    auto outputs = list_outputs(*db, routine->id, limit);
+    // Without --last, one past the limit, to learn whether the limit cut the list.
+    auto limit = a.last ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(a.limit, INT64_MAX - 1));
+    auto outputs = list_outputs(*db, routine->id, a.last ? limit : limit + 1);
     if (!outputs) return std::unexpected(OpsError::database(outputs.error()));
+    bool more = !a.last && outputs->size() > static_cast<std::size_t>(limit);
+    if (more) outputs->resize(static_cast<std::size_t>(limit));
     if (!a.full && !a.last)
         for (auto& o : *outputs)
             if (o.content) o.content = truncate_text(*o.content, false);
     if (a.json) print_json_list(*outputs);
     else print_outputs(routine->name, *outputs);
+    note_cut_list(outputs->size(), std::nullopt, more, "outputs", "pass a larger --limit to see more");
     return {};
 }
 
@@ -117,13 +122,19 @@ void add_routine_commands(Cli& cli) {
         auto* cmd = cli.add_command("outputs", "Show recent outputs of a routine",
                                     [a] { return report(a->json, cmd_outputs(*a)); });
         cmd->add_option("ROUTINE", a->routine, "Routine name or id")->required();
-        cmd->add_flag("--last", a->last, "Only the most recent output, printed in full");
-        add_limit_option(cmd, a->limit, "Maximum number of outputs to show", "5");
+        auto* last = cmd->add_flag("--last", a->last, "Only the most recent output, printed in full");
+        auto* limit = add_limit_option(cmd, a->limit, "Maximum number of outputs to show", "5");
         cmd->add_flag("--full", a->full, "Print full content without truncation");
-        cmd->add_flag("--html", a->html,
-                      "Print only the trailing ```html visual report of the most recent output to stdout (e.g. "
-                      "`--html > report.html`). Fails if the run has no visual output");
+        auto* html = cmd->add_flag("--html", a->html,
+                                   "Print only the trailing ```html visual report of the most recent output to stdout "
+                                   "(e.g. `--html > report.html`). Fails if the run has no visual output");
         add_json_flag(cmd, a->json);
+        // --last and --html each read the latest output alone: a --limit beside them would be
+        // silently dropped, so the parser refuses the pair.
+        cmd->parse_complete_callback([last, html, limit] {
+            refuse_together({last, limit});
+            refuse_together({html, limit});
+        });
     }
 }
 

@@ -27,7 +27,7 @@ std::string routines_table(const std::vector<Routine>& routines) {
     rows.reserve(routines.size());
     for (const auto& r : routines)
         rows.push_back({r.name, std::string(to_string(r.status)), schedule_label(r), r.id});
-    return render_table({"NAME", "STATUS", "SCHEDULE", "ID"}, rows) + "\n";
+    return render_table({"NAME", "STATUS", "SCHEDULE", "ID"}, rows, {0}) + "\n";
 }
 
 std::string routine_details(const Routine& r, const std::vector<ConnectorSummary>& services) {

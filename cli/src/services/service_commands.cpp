@@ -57,9 +57,13 @@ CLI::App* add_help_group(Cli& cli, const std::string& name, const std::string& h
     return group;
 }
 
-// A --limit of 0 to 255; the command clamps it further to what its tool accepts.
+// A --limit of any whole number, read as at most 255; the command clamps it further to what its
+// tool accepts, as the help and the skill document promise.
 CLI::Option* add_small_limit(CLI::App* cmd, std::uint64_t& target, const std::string& help, const std::string& dflt) {
-    return cmd->add_option("--limit", target, help)->option_text("LIMIT")->default_str(dflt)->check(CLI::Range(0, 255));
+    return cmd->add_option("--limit", target, help)
+        ->option_text("LIMIT")
+        ->default_str(dflt)
+        ->transform(whole_number_capped(255));
 }
 
 CLI::Option* add_text(CLI::App* cmd, const std::string& name, std::optional<std::string>& target,

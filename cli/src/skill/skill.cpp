@@ -1,9 +1,15 @@
 #include "skill.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <system_error>
 
@@ -21,19 +27,56 @@ namespace {
 
 constexpr const char* kSkillName = "use-orvane";
 
-// Writes the whole text to `path`, replacing what was there; the system's reason on failure.
+// Writes the whole text to a new file beside `path` and renames it over `path`, so an
+// interrupted install leaves the earlier file whole rather than half a new one. The system's
+// reason on failure.
 std::optional<std::string> write_file(const std::filesystem::path& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return std::strerror(errno);
-    std::size_t written = std::fwrite(text.data(), 1, text.size(), f);
-    int write_errno = errno;
-    if (written != text.size()) {
-        std::fclose(f);
-        return std::strerror(write_errno);
+    std::string tmp = (path.parent_path() / ".SKILL.md.XXXXXX").string();
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return std::strerror(errno);
+    auto fail = [&](int code) -> std::optional<std::string> {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return std::strerror(code);
+    };
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
     }
-    // Buffered bytes reach the disk here; a full disk shows up now, not earlier.
-    if (std::fclose(f) != 0) return std::strerror(errno);
+    // mkstemp makes the file private; the skill is an ordinary document.
+    if (::fchmod(fd, 0644) != 0) return fail(errno);
+    // On the disk before the rename, so the name never points at a file still being written.
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(tmp.c_str());
+        return std::strerror(code);
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(tmp.c_str());
+        return std::strerror(code);
+    }
     return std::nullopt;
+}
+
+// What sits at the target now: nothing, the same document, or something else to report.
+enum class Earlier { None, Same, Different };
+
+Earlier earlier_file(const std::filesystem::path& path, const std::string& text) {
+    std::error_code ec;
+    // Only a file is compared; anything else makes the write fail with its own message.
+    if (!std::filesystem::is_regular_file(path, ec)) return Earlier::None;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Earlier::None;
+    std::ostringstream old;
+    old << in.rdbuf();
+    return old.str() == text ? Earlier::Same : Earlier::Different;
 }
 
 }  // namespace
@@ -57,10 +100,20 @@ int run_skill(const std::optional<std::string>& install_dir) {
         return 1;
     }
     const std::filesystem::path file = folder / "SKILL.md";
+    // Writing through a link would change whatever file it points at, somewhere else.
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) {
+        err(fmt::format("Error: could not write {}: it is a symbolic link; remove it or install into another "
+                        "folder\n",
+                        file.string()));
+        return 1;
+    }
+    const Earlier earlier = earlier_file(file, doc);
     if (auto failure = write_file(file, doc)) {
         err(fmt::format("Error: could not write {}: {}\n", file.string(), *failure));
         return 1;
     }
+    if (earlier == Earlier::Different)
+        out(fmt::format("Replaced the earlier {}, which differed from this version's skill\n", file.string()));
     out(fmt::format("Installed use-orvane skill to {}\n", file.string()));
     return 0;
 }

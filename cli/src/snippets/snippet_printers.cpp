@@ -75,7 +75,7 @@ std::string snippets_table_text(const json& answer) {
         rows.push_back({str_field(*s, "name").value_or("(unnamed)"), str_field(*s, "keyword").value_or("-"),
                         snippet_is_off(*s) ? "off" : "on", snippet_preview(snippet_content(*s).value_or(""))});
     }
-    return render_table({"NAME", "KEYWORD", "STATUS", "TEXT"}, rows) + "\n";
+    return render_table({"NAME", "KEYWORD", "STATUS", "TEXT"}, rows, {3, 0}) + "\n";
 }
 
 std::string snippets_list_text(const json& answer) {

@@ -12,6 +12,7 @@
 #include "knowledge_queries.h"
 #include "lookups.h"
 #include "ops.h"
+#include "option_conflicts.h"
 #include "output.h"
 #include "todos/todo_changes.h"
 
@@ -25,33 +26,63 @@ constexpr std::uint64_t kDefaultListLimit = 50;
 
 enum class TodoListing { Open, All, DueToday, Overdue };
 
-OpsResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool json) {
+OpsResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool json, bool from_group = false) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     // Read once, so the query and the overdue labels agree even across midnight.
     const std::string today = local_today();
     DbResult<std::vector<Todo>> todos;
     const char* empty_line = kNothingOpen;
+    std::optional<std::uint64_t> total;
+    bool more = false;
     switch (listing) {
         case TodoListing::Open:
-        case TodoListing::All:
+        case TodoListing::All: {
             // SQLite's LIMIT is signed; anything larger means "all of them".
             todos = list_todos(*db, listing == TodoListing::All,
                                static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));
             if (listing == TodoListing::All) empty_line = kNoTodosYet;
+            if (todos && todos->size() >= limit) {
+                auto count = count_todos(*db, listing == TodoListing::All);
+                if (!count) return std::unexpected(OpsError::database(count.error()));
+                total = static_cast<std::uint64_t>(*count);
+            }
             break;
+        }
         case TodoListing::DueToday:
-            todos = list_open_todos_due_on(*db, today, kDueListLimit);
+            todos = list_open_todos_due_on(*db, today, kDueListLimit + 1);
             empty_line = kNothingDueToday;
             break;
         case TodoListing::Overdue:
-            todos = list_open_todos_overdue(*db, today, kDueListLimit);
+            todos = list_open_todos_overdue(*db, today, kDueListLimit + 1);
             empty_line = kNothingOverdue;
             break;
     }
     if (!todos) return std::unexpected(OpsError::database(todos.error()));
+    // The due listings read one past their limit to learn whether they were cut.
+    const bool due_listing = listing == TodoListing::DueToday || listing == TodoListing::Overdue;
+    if (due_listing && todos->size() > static_cast<std::size_t>(kDueListLimit)) {
+        todos->resize(static_cast<std::size_t>(kDueListLimit));
+        more = true;
+    }
     if (json) print_json_list(*todos);
     else print_todos_table(*todos, today, empty_line);
+    switch (listing) {
+        case TodoListing::Open:
+        case TodoListing::All:
+            note_cut_list(todos->size(), total, false, listing == TodoListing::All ? "to-dos" : "open to-dos",
+                          from_group ? "run `orvane todos list --limit {}` to see them all"
+                                     : "pass --limit {} to see them all");
+            break;
+        case TodoListing::DueToday:
+            note_cut_list(todos->size(), std::nullopt, more, "to-dos due today",
+                          "`orvane todos list` shows every open one");
+            break;
+        case TodoListing::Overdue:
+            note_cut_list(todos->size(), std::nullopt, more, "overdue to-dos",
+                          "`orvane todos list` shows every open one");
+            break;
+    }
     return {};
 }
 
@@ -99,7 +130,7 @@ void add_todo_commands(Cli& cli) {
     // The group's --json, given before the subcommand, counts as the subcommand's own.
     auto group_json = std::make_shared<bool>(false);
     auto* todos = cli.add_command("todos", "Work with the user's to-dos (no subcommand lists the open ones)", [=] {
-        return report(*group_json, cmd_todos_list(TodoListing::Open, kDefaultListLimit, *group_json));
+        return report(*group_json, cmd_todos_list(TodoListing::Open, kDefaultListLimit, *group_json, true));
     });
     add_json_flag(todos, *group_json);
 
@@ -156,12 +187,17 @@ void add_todo_commands(Cli& cli) {
             return report(as_json, cmd_todos_prompt(*query, as_json));
         });
         prompt->add_option("TODO", *query, kTodoArgHelp)->required();
-        prompt->add_option("--set", f->set, "Replace the prompt with this text (requires the Orvane app to be running)")
-            ->option_text("SET");
-        prompt->add_flag("--clear", f->clear, "Remove the attached prompt (requires the Orvane app to be running)");
-        prompt->add_flag("--generate", f->generate,
-                         "Draft a new prompt from the to-do and recent notes, and attach it (requires the Orvane app "
-                         "to be running)");
+        auto* set =
+            prompt->add_option("--set", f->set, "Replace the prompt with this text (requires the Orvane app to be running)")
+                ->option_text("SET");
+        auto* clear =
+            prompt->add_flag("--clear", f->clear, "Remove the attached prompt (requires the Orvane app to be running)");
+        auto* generate = prompt->add_flag(
+            "--generate", f->generate,
+            "Draft a new prompt from the to-do and recent notes, and attach it (requires the Orvane app to be running)");
+        // One change at a time: the parser refuses any two rather than picking one. Checked once
+        // parsing ends rather than with excludes(), whose help lists the options in memory order.
+        prompt->parse_complete_callback([set, clear, generate] { refuse_together({set, clear, generate}); });
         add_json_flag(prompt, f->json);
     }
     add_todo_run_delete_commands(cli, *todos, group_json);

@@ -162,11 +162,11 @@ TEST_F(ServiceCommands, BadInputIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(app.requests().size(), 0u);
 }
 
+// A large --limit is clamped, as the help promises (see the end-to-end clamp checks); words are not numbers.
 TEST_F(ServiceCommands, TheParserRefusesConflictsAndOutOfRangeLimits) {
     FakeApp app(socket(), echo);
     const std::vector<std::vector<std::string>> refused = {
         {"email", "attachment", "--query", "q", "--message-id", "m"},
-        {"email", "search", "--limit", "256"},
         {"email", "search", "--limit", "-1"},
         {"slack", "read", "--limit", "ten"},
         {"email", "send", "--to", "t@x.io", "--subject", "S"},

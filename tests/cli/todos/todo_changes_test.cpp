@@ -139,8 +139,6 @@ TEST_F(TodoChanges, EachChangeSendsOneManageTodosCall) {
          {{"action", "set_prompt"}, {"id", kMilk}, {"prompt", " Check the fridge "}}},
         {{"todos", "prompt", "milk", "--clear"}, {{"action", "clear_prompt"}, {"id", kMilk}}},
         {{"todos", "prompt", "milk", "--generate"}, {{"action", "generate_prompt"}, {"id", kMilk}}},
-        // --set wins over the other two.
-        {{"todos", "prompt", "milk", "--generate", "--set", "x"}, {{"action", "set_prompt"}, {"id", kMilk}, {"prompt", "x"}}},
         {{"todos", "delete", "milk", "--force"}, {{"action", "delete"}, {"id", kMilk}}},
         {{"todos", "delete", kMilk.substr(0, 8), "--force"}, {{"action", "delete"}, {"id", kMilk}}},
     };
@@ -221,6 +219,10 @@ TEST_F(TodoChanges, BadInputIsRefusedBeforeAnyLookupOrRequest) {
          0, ""},
         {{"todos", "edit", "milk", "--due", "today", "--clear-due"}, 2, "--clear-due"},
         {{"todos", "edit", "milk", "--priority", "high", "--clear-priority"}, 2, "--clear-priority"},
+        // One prompt change at a time: any two are refused, and nothing is sent.
+        {{"todos", "prompt", "milk", "--generate", "--set", "x"}, 2, "excludes"},
+        {{"todos", "prompt", "milk", "--clear", "--set", "x"}, 2, "excludes"},
+        {{"todos", "prompt", "milk", "--clear", "--generate"}, 2, "excludes"},
         {{"todos", "add"}, 2, "TEXT"},
         {{"todos", "run"}, 2, "TODO"},
     };

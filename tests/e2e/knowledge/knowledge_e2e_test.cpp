@@ -123,11 +123,16 @@ protected:
 
     static const fs::path& dir() { return dir_->path(); }
     static e2e::Result orvane(const std::vector<std::string>& args) { return e2e::orvane(dir(), args); }
+    // Nothing on stderr, or only the one-line notice of a list its limit cut.
+    static bool quiet_or_cut_notice(const std::string& err) {
+        return err.empty() ||
+               (err.starts_with("Showing ") && err.find('\n') == err.size() - 1);
+    }
     // A successful --json run's document.
     static ordered_json json_of(const std::vector<std::string>& args) {
         auto r = orvane(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(quiet_or_cut_notice(r.err)) << r.err;
         auto j = parse(r.out);
         EXPECT_FALSE(j.is_discarded()) << r.out;
         EXPECT_TRUE(r.out.ends_with("}\n") || r.out.ends_with("]\n")) << r.out;
@@ -233,7 +238,7 @@ TEST_F(KnowledgeE2e, TodosTablesListTheRightRowsInOrder) {
         std::string label = fmt::format("{}", fmt::join(c.args, " "));
         auto r = orvane(c.args);
         ASSERT_EQ(r.status, 0) << label << r.err;
-        EXPECT_EQ(r.err, "") << label;
+        EXPECT_TRUE(quiet_or_cut_notice(r.err)) << label << r.err;
         auto table = table_of(r.out);
         ASSERT_EQ(table.size(), c.want.size() + 1) << label << "\n" << r.out;
         EXPECT_EQ(table[0], (std::vector<std::string>{"ID", "TODO", "DUE", "PRIORITY", "STATUS"})) << label;
@@ -465,8 +470,12 @@ TEST_F(KnowledgeE2e, LibraryListShowsSourcesAndStatuses) {
     ASSERT_EQ(articles.size(), 4u);
     for (std::size_t i = 1; i < articles.size(); ++i) EXPECT_EQ(articles[i][2], "article");
     EXPECT_EQ(json_of({"library", "list", "--kind", "article", "--limit", "1", "--json"}).size(), 1u);
+    // A kind the Library does not hold is refused, naming the kinds it does.
     auto none = orvane({"library", "list", "--kind", "podcast"});
-    EXPECT_EQ(none.out, "No library items yet. Capture pages in the Orvane app (Library).\n");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_TRUE(none.err.starts_with("Error: no library items are of kind \"podcast\" — the Library holds \""))
+        << none.err;
 }
 
 TEST_F(KnowledgeE2e, LibraryShowByTitleFragmentPrintsDetails) {

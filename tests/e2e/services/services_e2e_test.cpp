@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,4 +168,51 @@ TEST(ServicesWithoutApp, EachCommandSaysTheAppIsNotRunning) {
         EXPECT_EQ(r.err, "Error: " + msg + "\n") << args[0];
         EXPECT_EQ(r.out, json({{"error", msg}}).dump() + "\n") << args[0];
     }
+}
+
+// The stand-in saves attachments only where the app would: downloads, documents, desktop, or a
+// folder under the home folder, judged after "..", "." and links are resolved.
+TEST(ServiceAttachments, OutputMustBeUnderTheHomeFolder) {
+    e2e::TempDir dir, outside;
+    e2e::seed(dir.path());
+    const std::filesystem::path home = dir.path() / "home";
+    std::filesystem::create_directories(home / "Inbox");
+    std::filesystem::create_directory_symlink(outside.path(), home / "link-out");
+    // The stand-in reads HOME from the environment it starts with.
+    const char* old_home = std::getenv("HOME");
+    std::string saved_home = old_home ? old_home : "";
+    setenv("HOME", home.c_str(), 1);
+    auto app = std::make_unique<e2e::StandinApp>(dir.path());
+    if (old_home) setenv("HOME", saved_home.c_str(), 1);
+    else unsetenv("HOME");
+
+    const std::string refusal = "Error: output_folder must be downloads, documents, desktop or an absolute path under "
+                                "the home folder, not \"";
+    struct Case {
+        std::string output;
+        std::optional<std::filesystem::path> saved_in;  // nothing: refused
+    } cases[] = {
+        {"/etc", std::nullopt},
+        {(home / ".." / ".." / "..").string(), std::nullopt},
+        {(home / "link-out").string(), std::nullopt},
+        {outside.path().string(), std::nullopt},
+        {"relative/folder", std::nullopt},
+        {(home / "Inbox").string(), home / "Inbox"},
+        {home.string(), home},
+        {"documents", dir.path() / "Documents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        Result r = e2e::orvane(dir.path(),
+                               {"email", "attachment", "--query", "invoice", "--pattern", ".pdf", "--output", c.output});
+        if (c.saved_in) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(std::filesystem::is_regular_file(*c.saved_in / "invoice-0042.pdf")) << r.out;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, refusal + c.output + "\"\n");
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    EXPECT_FALSE(std::filesystem::exists("/etc/invoice-0042.pdf"));
 }

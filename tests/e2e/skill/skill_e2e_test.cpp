@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -101,4 +104,65 @@ TEST(Skill, InstallFailuresNameTheFolderOrFile) {
     EXPECT_EQ(write.out, "");
     EXPECT_EQ(write.err, "Error: could not write " + (tmp.path() / "c" / "use-orvane" / "SKILL.md").string() +
                              ": Is a directory\n");
+}
+
+TEST(Skill, InstallSaysWhatItReplacedAndLeavesNothingBehind) {
+    const std::string doc = e2e::run(ORVANE_BIN, {"skill"}).out;
+    ASSERT_TRUE(doc.ends_with("\n"));
+    const std::string installed = doc.substr(0, doc.size() - 1);
+    struct Case {
+        const char* name;
+        std::optional<std::string> earlier;  // the SKILL.md already there
+        bool replaced_line;
+    } cases[] = {
+        {"no earlier file", std::nullopt, false},
+        {"the same document", installed, false},
+        {"a user-edited copy", installed + "\nMy own notes.\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempDir tmp;
+        const fs::path folder = tmp.path() / "use-orvane", file = folder / "SKILL.md";
+        if (c.earlier) {
+            fs::create_directories(folder);
+            write_file(file, *c.earlier);
+        }
+        Result r = e2e::run(ORVANE_BIN, {"skill", "--install", tmp.path().string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string want = "Installed use-orvane skill to " + file.string() + "\n";
+        if (c.replaced_line)
+            want = "Replaced the earlier " + file.string() + ", which differed from this version's skill\n" + want;
+        EXPECT_EQ(r.out, want);
+        EXPECT_EQ(read_file(file), installed);
+        // The temporary file was renamed into place, not left beside it.
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"SKILL.md"});
+        auto perms = fs::status(file).permissions();
+        EXPECT_EQ(perms & fs::perms::all, fs::perms(0644));
+    }
+}
+
+TEST(Skill, InstallRefusesToWriteThroughASymlink) {
+    struct Case {
+        const char* name;
+        bool target_exists;
+    } cases[] = {{"link to a file", true}, {"dangling link", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempDir tmp;
+        const fs::path folder = tmp.path() / "use-orvane", file = folder / "SKILL.md";
+        const fs::path target = tmp.path() / "elsewhere.md";
+        fs::create_directories(folder);
+        if (c.target_exists) write_file(target, "precious");
+        fs::create_symlink(target, file);
+        Result r = e2e::run(ORVANE_BIN, {"skill", "--install", tmp.path().string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Error: could not write " + file.string() +
+                             ": it is a symbolic link; remove it or install into another folder\n");
+        EXPECT_TRUE(fs::is_symlink(file));
+        if (c.target_exists) EXPECT_EQ(read_file(target), "precious");
+        else EXPECT_FALSE(fs::exists(target));
+    }
 }

@@ -1,0 +1,228 @@
+// orvane on a terminal: stored text that holds escape sequences is shown, never obeyed, and
+// tables line up in terminal columns and fit the window. The program runs on a pseudo-terminal
+// of a chosen width, and its bytes there are compared with the same command piped.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <util.h>
+#else
+#include <pty.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <utf8proc.h>
+
+#include "db.h"
+#include "e2e_support.h"
+
+namespace {
+
+// Bytes the program wrote on a terminal `columns` wide (standard output and error both).
+struct TerminalRun {
+    int status = -1;
+    std::string out;
+};
+
+TerminalRun run_on_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
+                            unsigned short columns) {
+    struct termios raw {};
+    cfmakeraw(&raw);  // no "\n" to "\r\n" and no echo: the bytes arrive as written
+    struct winsize size {};
+    size.ws_col = columns;
+    size.ws_row = 50;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, &raw, &size);
+    if (pid < 0) return {};
+    if (pid == 0) {
+        setenv("ORVANE_DATA_DIR", data_dir.c_str(), 1);
+        unsetenv("COLUMNS");
+        std::vector<char*> argv;
+        std::string bin = ORVANE_BIN;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    TerminalRun run;
+    char buf[4096];
+    while (true) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) {
+            run.out.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // EIO once the child has closed its side
+    }
+    int raw_status = 0;
+    waitpid(pid, &raw_status, 0);
+    close(master);
+    run.status = WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : 128 + WTERMSIG(raw_status);
+    return run;
+}
+
+std::size_t columns_of(std::string_view s) {
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        utf8proc_int32_t cp = 0;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                  static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+        if (n <= 0) {
+            ++w;
+            ++i;
+            continue;
+        }
+        w += static_cast<std::size_t>(std::max(0, utf8proc_charwidth(cp)));
+        i += static_cast<std::size_t>(n);
+    }
+    return w;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+const char* kEvilTodo = "11111111-e5c0-4000-8000-000000000001";
+const char* kWideTodo = "22222222-e5c0-4000-8000-000000000002";
+const char* kEmojiTodo = "33333333-e5c0-4000-8000-000000000003";
+const char* kLongTodo = "44444444-e5c0-4000-8000-000000000004";
+
+class TerminalE2e : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new e2e::TempDir();
+        e2e::seed(dir_->path());
+        auto db = orvane::Db::open_readwrite(dir_->path() / "orvane.db");
+        ASSERT_TRUE(db);
+        // Overdue since 2000, so they lead the open list. The first one's text sets a colour, the
+        // window title, and holds a DEL and a C1 CSI (U+009B).
+        auto insert = [&](const char* id, const std::string& text_sql) {
+            ASSERT_TRUE(db->exec(std::string("INSERT INTO todos (id, text, completed, created_at, updated_at, due_date) "
+                                             "VALUES ('") +
+                                 id + "', " + text_sql +
+                                 ", 0, '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', '2000-01-01')"));
+        };
+        insert(kEvilTodo,
+               "'Pay ' || char(27) || '[31minvoice' || char(27) || ']0;pwned' || char(7) || ' now' || char(127) || "
+               "char(155) || '2J'");
+        insert(kWideTodo, "'会議の準備をする'");
+        insert(kEmojiTodo, "'🎉 party with e' || char(769) || 'clair'");
+        insert(kLongTodo, "'" + std::string(216, 'w') + "'");
+        ASSERT_TRUE(db->exec(
+            "INSERT INTO library_items (id, title, kind, captured_at, updated_at) VALUES "
+            "('55555555-e5c0-4000-8000-000000000005', 'Read ' || char(27) || '[2Jme', 'article', "
+            "'2030-01-01T00:00:00Z', '2030-01-01T00:00:00Z')"));
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static const std::filesystem::path& dir() { return dir_->path(); }
+    static inline e2e::TempDir* dir_ = nullptr;
+};
+
+TEST_F(TerminalE2e, StoredControlsAreShownNotObeyed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;  // visible forms expected on the terminal
+    } cases[] = {
+        {{"todos"}, {"\\x1b[31minvoice", "\\x1b]0;pwned\\x07"}},
+        {{"todos", "show", kEvilTodo}, {"\\x1b[31minvoice", "\\x1b]0;pwned\\x07", "\\x7f\\x9b2J"}},
+        {{"todos", "list", "--all", "--limit", "500"}, {"\\x1b[31minvoice"}},
+        {{"library", "list"}, {"Read \\x1b[2Jme"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        TerminalRun tty = run_on_terminal(dir(), c.args, 400);
+        ASSERT_EQ(tty.status, 0) << tty.out;
+        for (const auto& s : c.shown) EXPECT_NE(tty.out.find(s), std::string::npos) << s << "\n" << tty.out;
+        EXPECT_EQ(tty.out.find('\x1b'), std::string::npos) << "a raw ESC reached the terminal";
+        EXPECT_EQ(tty.out.find('\x07'), std::string::npos);
+        EXPECT_EQ(tty.out.find('\x7f'), std::string::npos);
+        EXPECT_EQ(tty.out.find("\xc2\x9b"), std::string::npos);
+        // Piped, the same command keeps every byte.
+        e2e::Result piped = e2e::orvane(dir(), c.args);
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.out.find("\\x1b"), std::string::npos);
+        EXPECT_NE(piped.out.find('\x1b'), std::string::npos);
+    }
+}
+
+TEST_F(TerminalE2e, JsonKeepsItsBytesOnATerminal) {
+    std::vector<std::string> args = {"todos", "show", kEvilTodo, "--json"};
+    TerminalRun tty = run_on_terminal(dir(), args, 80);
+    e2e::Result piped = e2e::orvane(dir(), args);
+    ASSERT_EQ(tty.status, 0);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(tty.out, piped.out);
+    // JSON escapes C0 itself; DEL and U+009B are valid JSON text and stay as they are.
+    EXPECT_NE(piped.out.find("\\u001b[31m"), std::string::npos);
+    EXPECT_NE(piped.out.find("\x7f\xc2\x9b"), std::string::npos);
+}
+
+TEST_F(TerminalE2e, WideCharactersKeepTheColumnsInLine) {
+    TerminalRun tty = run_on_terminal(dir(), {"todos"}, 400);
+    ASSERT_EQ(tty.status, 0) << tty.out;
+    auto lines = lines_of(tty.out);
+    ASSERT_FALSE(lines.empty());
+    const std::string& header = lines.front();
+    ASSERT_EQ(header.rfind("ID", 0), 0u) << header;
+    const std::size_t status_col = columns_of(header.substr(0, header.find("STATUS")));
+    int checked = 0;
+    for (const std::string& needle : {std::string("会議の準備をする"), std::string("🎉 party"), std::string("invoice")}) {
+        for (const auto& line : lines) {
+            if (line.find(needle) == std::string::npos) continue;
+            auto status_at = line.rfind("open");
+            ASSERT_NE(status_at, std::string::npos) << line;
+            EXPECT_EQ(columns_of(line.substr(0, status_at)), status_col) << line;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+TEST_F(TerminalE2e, TablesFitTheTerminalWidth) {
+    struct Case {
+        std::vector<std::string> args;
+        unsigned short columns;
+    } cases[] = {
+        {{"todos"}, 60},
+        {{"todos"}, 100},
+        {{"todos", "list", "--all", "--limit", "500"}, 72},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        TerminalRun tty = run_on_terminal(dir(), c.args, c.columns);
+        ASSERT_EQ(tty.status, 0) << tty.out;
+        bool cut = false;
+        for (const auto& line : lines_of(tty.out)) {
+            if (line.starts_with("Showing ")) continue;  // a notice on stderr, not the table
+            EXPECT_LE(columns_of(line), c.columns) << line;
+            if (line.find("www…") != std::string::npos) cut = true;
+        }
+        EXPECT_TRUE(cut) << "the 216-character to-do was not shortened:\n" << tty.out;
+    }
+    // Piped, nothing is shortened.
+    e2e::Result piped = e2e::orvane(dir(), {"todos"});
+    EXPECT_NE(piped.out.find(std::string(216, 'w')), std::string::npos);
+}
+
+}  // namespace
