@@ -2,7 +2,7 @@
 # few), so the heavy headers (the command-line parser, the JSON library) are parsed and
 # instantiated once a family rather than once a file. ORVANE_UNITY=OFF compiles file by file,
 # for quicker edit-and-rebuild.
-option(ORVANE_UNITY "Compile the sources of each folder as one unit" OFF)
+option(ORVANE_UNITY "Compile the sources of each folder as one unit" ON)
 # Large enough to share the headers, small enough that two cores stay busy.
 set(ORVANE_UNITY_MAX_FILES 12 CACHE STRING "Most source files in one unity unit")
 

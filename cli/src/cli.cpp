@@ -82,6 +82,7 @@ std::optional<int> Cli::parse(int argc, char** argv) {
     if (auto status = refuse_unknown_command(app_.get(), argc, argv)) return status;
     try {
         app_->parse(argc, argv);
+        for (const auto& check : checks_) check();
     } catch (const CLI::ParseError& e) {
         int code = app_->exit(e);
         return code == 0 ? 0 : 2;

@@ -38,6 +38,10 @@ public:
     // The exit status when parsing ends the program (help, version, usage error), else nothing.
     std::optional<int> parse(int argc, char** argv);
     const Command& command() const { return command_; }
+    // A check run once the whole command line is parsed, after --help and --version had their
+    // say (a subcommand's own parse-complete callback would run before them); it refuses with a
+    // CLI::ParseError, reported as a usage error.
+    void add_parse_check(std::function<void()> check) { checks_.push_back(std::move(check)); }
     // The process's arguments as typed, for commands whose meaning depends on the order of
     // their flags (the parser keeps each repeatable flag's values, not how they interleave).
     const std::vector<std::string>& raw_args() const { return raw_args_; }
@@ -45,6 +49,7 @@ public:
 private:
     std::unique_ptr<CLI::App> app_;
     Command command_;
+    std::vector<std::function<void()>> checks_;
     std::vector<std::string> raw_args_;
 };
 

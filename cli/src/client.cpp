@@ -38,11 +38,11 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // Far beyond any real deadline, and still within every clock's range.
 constexpr std::uint64_t kMaxSecs = 100'000'000;
 
-ClientError err(auto v) { return ClientError{std::move(v)}; }
+ClientError client_error(auto v) { return ClientError{std::move(v)}; }
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-ClientError io_error(std::error_code ec) { return err(ClientError::Io{ec.message()}); }
+ClientError io_error(std::error_code ec) { return client_error(ClientError::Io{ec.message()}); }
 
 void close_fd(int fd) {
     if (fd >= 0) ::close(fd);
@@ -174,12 +174,12 @@ ClientError map_io_error(std::error_code error, std::uint64_t deadline_secs) {
             case ECONNREFUSED:
             case EPIPE:
             // The app closed its end while our request was still unread.
-            case ECONNRESET: return err(ClientError::NotRunning{});
+            case ECONNRESET: return client_error(ClientError::NotRunning{});
             case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
             case EWOULDBLOCK:
 #endif
-            case ETIMEDOUT: return err(ClientError::Timeout{deadline_secs});
+            case ETIMEDOUT: return client_error(ClientError::Timeout{deadline_secs});
             default: break;
         }
     }
@@ -215,7 +215,7 @@ std::optional<std::string> unknown_command(std::string_view text, const Request&
 
 std::expected<Client, ClientError> Client::connect() {
     auto path = socket_path();
-    if (!path) return std::unexpected(err(ClientError::Paths{path.error()}));
+    if (!path) return std::unexpected(client_error(ClientError::Paths{path.error()}));
     return connect(*path);
 }
 
@@ -227,15 +227,15 @@ std::expected<Client, ClientError> Client::connect(const std::filesystem::path& 
     if (::stat(native.c_str(), &st) != 0) {
         // A folder this user may not enter says nothing about the app: name the real cause.
         if (errno == EACCES)
-            return std::unexpected(err(ClientError::Io{fmt::format("{}: {}", native, std::strerror(errno))}));
-        return std::unexpected(err(ClientError::NotRunning{}));
+            return std::unexpected(client_error(ClientError::Io{fmt::format("{}: {}", native, std::strerror(errno))}));
+        return std::unexpected(client_error(ClientError::NotRunning{}));
     }
 
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     // A longer path would be cut short and reach some other socket, or none.
     if (native.size() >= sizeof addr.sun_path) {
-        return std::unexpected(err(ClientError::Io{fmt::format(
+        return std::unexpected(client_error(ClientError::Io{fmt::format(
             "the socket path {} is {} bytes long, but this system allows at most {}; set ORVANE_DATA_DIR to a "
             "shorter folder",
             native, native.size(), sizeof addr.sun_path - 1)}));
@@ -269,16 +269,16 @@ std::expected<Client, ClientError> Client::connect(const std::filesystem::path& 
         close_fd(sock.release());  // before the pause: no descriptor held while waiting
         if (e == ECONNREFUSED && live_socket_at(target, addr_len)) {
             if (std::chrono::steady_clock::now() + pause >= give_up)
-                return std::unexpected(err(ClientError::Timeout{kQuickDeadlineSecs}));
+                return std::unexpected(client_error(ClientError::Timeout{kQuickDeadlineSecs}));
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(100));
             continue;
         }
         // Gone since the check, a stale file left by an app that quit, or not a socket at all
         // (Linux refuses that, macOS says ENOTSOCK).
-        if (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK) return std::unexpected(err(ClientError::NotRunning{}));
+        if (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK) return std::unexpected(client_error(ClientError::NotRunning{}));
         if (e == EAGAIN || e == EWOULDBLOCK || e == ETIMEDOUT)
-            return std::unexpected(err(ClientError::Timeout{kQuickDeadlineSecs}));
+            return std::unexpected(client_error(ClientError::Timeout{kQuickDeadlineSecs}));
         return std::unexpected(io_error({e, std::generic_category()}));
     }
 
@@ -316,7 +316,7 @@ std::expected<void, ClientError> Client::send_line(const std::string& line, Cloc
     std::size_t sent = 0;
     while (sent < line.size()) {
         int ready = wait_ready(fd_, POLLOUT, deadline);
-        if (ready == 0) return std::unexpected(err(ClientError::Timeout{deadline_secs}));
+        if (ready == 0) return std::unexpected(client_error(ClientError::Timeout{deadline_secs}));
         if (ready < 0) return std::unexpected(io_error(last_error()));
         ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, kSendFlags | MSG_DONTWAIT);
         if (n < 0) {
@@ -343,11 +343,11 @@ std::expected<std::string, ClientError> Client::read_line(Clock::time_point dead
             if (buffer_.size() > limits_.max_answer) {
                 buffer_.clear();
                 buffer_.shrink_to_fit();
-                return std::unexpected(err(ClientError::BadResponse{fmt::format(
+                return std::unexpected(client_error(ClientError::BadResponse{fmt::format(
                     "the answer is longer than {} bytes, the most this CLI accepts", limits_.max_answer)}));
             }
             int ready = wait_ready(fd_, POLLIN, deadline);
-            if (ready == 0) return std::unexpected(err(ClientError::Timeout{deadline_secs}));
+            if (ready == 0) return std::unexpected(client_error(ClientError::Timeout{deadline_secs}));
             if (ready < 0) return std::unexpected(io_error(last_error()));
             // Straight into the buffer: no second copy of a long answer.
             const std::size_t old = buffer_.size();
@@ -360,14 +360,14 @@ std::expected<std::string, ClientError> Client::read_line(Clock::time_point dead
             }
             if (n == 0) {
                 // Closed before answering at all.
-                if (buffer_.empty()) return std::unexpected(err(ClientError::NotRunning{}));
+                if (buffer_.empty()) return std::unexpected(client_error(ClientError::NotRunning{}));
                 // Closed after a last line without its newline: take what came.
                 return std::exchange(buffer_, {});
             }
         }
     } catch (const std::bad_alloc&) {
         buffer_.clear();
-        return std::unexpected(err(ClientError::BadResponse{"the response is too large to hold in memory"}));
+        return std::unexpected(client_error(ClientError::BadResponse{"the response is too large to hold in memory"}));
     }
 }
 
@@ -377,7 +377,7 @@ std::expected<nlohmann::json, ClientError> Client::call_with_timeout(const Reque
 
     Request request{next_id_++, command};
     auto text = serialize_request(request);
-    if (!text) return std::unexpected(err(ClientError::Encode{text.error()}));
+    if (!text) return std::unexpected(client_error(ClientError::Encode{text.error()}));
     text->push_back('\n');
 
     // Both deadlines count from the request, whatever the app sends meanwhile. A zero
@@ -391,17 +391,17 @@ std::expected<nlohmann::json, ClientError> Client::call_with_timeout(const Reque
     if (!line) {
         // The request went out whole; a hang-up now may come after the app acted on it.
         if (command.tag() != "handshake" && line.error().is<ClientError::NotRunning>())
-            return std::unexpected(err(ClientError::Closed{change_check_command(command.tag())}));
+            return std::unexpected(client_error(ClientError::Closed{change_check_command(command.tag())}));
         return std::unexpected(std::move(line.error()));
     }
     // JSON text never holds a raw NUL; a parser would read one as the end of its input.
     if (line->find('\0') != std::string::npos)
-        return std::unexpected(err(ClientError::BadResponse{"it is not a valid answer (it holds a NUL byte)"}));
+        return std::unexpected(client_error(ClientError::BadResponse{"it is not a valid answer (it holds a NUL byte)"}));
 
     auto response = parse_response(trim_end_whitespace(*line));
-    if (!response) return std::unexpected(err(ClientError::BadResponse{response.error()}));
+    if (!response) return std::unexpected(client_error(ClientError::BadResponse{response.error()}));
     if (response->id != request.id) {
-        return std::unexpected(err(ClientError::BadResponse{
+        return std::unexpected(client_error(ClientError::BadResponse{
             fmt::format("response id {} does not match request id {}", response->id, request.id)}));
     }
     if (response->ok) return std::move(response->data);
@@ -409,8 +409,8 @@ std::expected<nlohmann::json, ClientError> Client::call_with_timeout(const Reque
     // An empty error text would leave the user with a bare "Error:".
     std::string text_of_error = "the app reported an unknown error";
     if (response->error && !trim_whitespace(*response->error).empty()) text_of_error = *response->error;
-    if (auto tag = unknown_command(text_of_error, request)) return std::unexpected(err(ClientError::UnknownCommand{*tag}));
-    return std::unexpected(err(ClientError::App{std::move(text_of_error)}));
+    if (auto tag = unknown_command(text_of_error, request)) return std::unexpected(client_error(ClientError::UnknownCommand{*tag}));
+    return std::unexpected(client_error(ClientError::App{std::move(text_of_error)}));
 }
 
 }  // namespace orvane

@@ -8,7 +8,8 @@
 namespace orvane {
 
 // Throws the parser's "--a excludes --b" error when more than one of `options` was given; call
-// it from a parse_complete_callback, so the refusal comes before anything is read or sent.
+// it from a check the command tree runs once parsing ends (Cli::add_parse_check), so the
+// refusal comes before anything is read or sent.
 inline void refuse_together(std::initializer_list<const CLI::Option*> options) {
     const CLI::Option* first = nullptr;
     for (const CLI::Option* opt : options) {

@@ -47,6 +47,8 @@ OptionDoc::Path path_of(CLI::Option& option);
 CommandDoc describe(CLI::App& app);
 // The program's own tree, built as the program builds it.
 CommandDoc describe_program();
+// The first line of a help text: menus and example captions show one line.
+inline std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 // Every command below the root, depth first, in the tree's order.
 std::vector<const CommandDoc*> all_commands(const CommandDoc& root);
 

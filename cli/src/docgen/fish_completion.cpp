@@ -19,8 +19,6 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
-
 std::string at(const CommandDoc& c) { return quoted("__orvane_at \"" + c.joined() + "\""); }
 
 }  // namespace

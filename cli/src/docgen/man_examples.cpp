@@ -43,8 +43,6 @@ const CommandDoc& command_of(const CommandDoc& root, const std::vector<std::stri
     return *at;
 }
 
-std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
-
 }  // namespace
 
 std::vector<std::string> break_command(const std::string& line, std::size_t width) {

@@ -29,8 +29,6 @@ std::string arguments_text(const std::string& s) {
     return out;
 }
 
-std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
-
 std::string function_name(const CommandDoc& c) {
     std::string name = "_orvane";
     for (const auto& p : c.path) name += "__" + p;

@@ -131,7 +131,7 @@ void add_routine_commands(Cli& cli) {
         add_json_flag(cmd, a->json);
         // --last and --html each read the latest output alone: a --limit beside them would be
         // silently dropped, so the parser refuses the pair.
-        cmd->parse_complete_callback([last, html, limit] {
+        cli.add_parse_check([last, html, limit] {
             refuse_together({last, limit});
             refuse_together({html, limit});
         });

@@ -197,7 +197,7 @@ void add_todo_commands(Cli& cli) {
             "Draft a new prompt from the to-do and recent notes, and attach it (requires the Orvane app to be running)");
         // One change at a time: the parser refuses any two rather than picking one. Checked once
         // parsing ends rather than with excludes(), whose help lists the options in memory order.
-        prompt->parse_complete_callback([set, clear, generate] { refuse_together({set, clear, generate}); });
+        cli.add_parse_check([set, clear, generate] { refuse_together({set, clear, generate}); });
         add_json_flag(prompt, f->json);
     }
     add_todo_run_delete_commands(cli, *todos, group_json);

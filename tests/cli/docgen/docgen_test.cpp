@@ -118,7 +118,7 @@ TEST(Docgen, RoffLineShowsCodeSpansInBold) {
 }
 
 TEST(Docgen, ManPageShowsNoMarkdownAndADate) {
-    const std::string page = man_page(program(), "1.0.0", "2026-12-15", man_examples(program(), orvane::skill_template()));
+    const std::string page = man_page(program(), "1.0.0", "2026-12-15", man_examples(program(), orvane::kSkillDocument));
     EXPECT_EQ(page.find('`'), std::string::npos) << page.substr(page.find('`') - 80, 160);
     EXPECT_TRUE(contains(page, ".TH ORVANE 1 \"2026\\-12\\-15\""));
 }
