@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include "hardening/sanitized.h"
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -203,8 +205,9 @@ TEST_F(Faults, AnOversizedMcpRequestIsRefusedAndTheSessionGoesOn) {
     EXPECT_EQ(r.out,
               "{\"error\":{\"code\":-32600,\"message\":\"request too large: a request line may hold at most 33554432 "
               "bytes\"},\"id\":3,\"jsonrpc\":\"2.0\"}\n{\"id\":4,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
-    // The line was skipped, not held: memory stays near the cap, not the line.
-    EXPECT_LT(r.peak_kib, 100 * 1024) << "KiB";
+    // The line was skipped, not held: memory stays near the cap, not the line. (Under the
+    // sanitizers peak memory is theirs, not the program's.)
+    if (!kSanitized) EXPECT_LT(r.peak_kib, 100 * 1024) << "KiB";
 }
 
 // ---- a data folder this user may not enter -----------------------------------------------

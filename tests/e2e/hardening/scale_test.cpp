@@ -7,20 +7,9 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "hardening/sanitized.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr long kMiB = 1024;  // in KiB, the unit of peak_kib
 constexpr std::size_t kHugeBytes = 50u * 1024 * 1024;
