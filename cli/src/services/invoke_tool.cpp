@@ -3,15 +3,12 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
-#include "client.h"
 #include "output.h"
 
 namespace orvane {
 
-ActionResult<nlohmann::json> send_to_app(const RequestCommand& command, std::uint64_t deadline_secs) {
-    auto client = Client::connect();
-    if (!client) return std::unexpected(client.error());
-    auto data = client->call_with_timeout(command, deadline_secs);
+ActionResult<nlohmann::json> send_to_app(const RequestCommand& command, std::uint64_t deadline_secs, AppPort& app) {
+    auto data = app.send(command, deadline_secs);
     if (!data) return std::unexpected(data.error());
     return std::move(*data);
 }
@@ -48,13 +45,11 @@ std::optional<std::string> unknown_tool_sentence(std::string_view tool) {
 }
 
 std::expected<nlohmann::json, ToolCallError> call_app_tool(const std::string& name, nlohmann::json arguments,
-                                                           std::uint64_t deadline_secs) {
-    auto client = Client::connect();
-    if (!client) return std::unexpected(ToolCallError{.error = client.error()});
+                                                           std::uint64_t deadline_secs, AppPort& app) {
     InvokeToolParams p;
     p.name = name;
     p.arguments = std::move(arguments);
-    auto data = client->call_with_timeout(RequestCommand::invoke_tool(std::move(p)), deadline_secs);
+    auto data = app.send(RequestCommand::invoke_tool(std::move(p)), deadline_secs);
     if (data) return std::move(*data);
     // The app's wire answer carries only text; this is the one place that reads it.
     const auto* refusal = std::get_if<ClientError::App>(&data.error().value);
@@ -63,8 +58,8 @@ std::expected<nlohmann::json, ToolCallError> call_app_tool(const std::string& na
 }
 
 ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments,
-                                         std::uint64_t deadline_secs) {
-    auto data = call_app_tool(name, std::move(arguments), deadline_secs);
+                                         std::uint64_t deadline_secs, AppPort& app) {
+    auto data = call_app_tool(name, std::move(arguments), deadline_secs, app);
     if (data) return std::move(*data);
     // Say why the app does not offer the tool when we know.
     if (data.error().unknown_tool) {
@@ -73,8 +68,8 @@ ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json
     return std::unexpected(std::move(data.error().error));
 }
 
-ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments) {
-    return invoke_tool(name, std::move(arguments), kToolDeadlineSecs);
+ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments, AppPort& app) {
+    return invoke_tool(name, std::move(arguments), kToolDeadlineSecs, app);
 }
 
 std::string tool_result_text(const nlohmann::json& answer) { return str_field(answer, "result").value_or(""); }

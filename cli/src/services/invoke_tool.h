@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_port.h"
 #include "errors.h"
 #include "protocol.h"
 
@@ -16,9 +17,10 @@ namespace orvane {
 
 // Connects, sends `command` and waits `deadline_secs` for the answer's data. The one path from a
 // command to the app, so every caller reports the same client errors.
-ActionResult<nlohmann::json> send_to_app(const RequestCommand& command, std::uint64_t deadline_secs);
-inline ActionResult<nlohmann::json> send_to_app(const RequestCommand& command) {
-    return send_to_app(command, command.deadline_secs());
+ActionResult<nlohmann::json> send_to_app(const RequestCommand& command, std::uint64_t deadline_secs,
+                                         AppPort& app = running_app());
+inline ActionResult<nlohmann::json> send_to_app(const RequestCommand& command, AppPort& app = running_app()) {
+    return send_to_app(command, command.deadline_secs(), app);
 }
 
 // The sentence that replaces the app's "Unknown tool: ..." for tools whose absence has a known
@@ -36,13 +38,15 @@ struct ToolCallError {
 // Calls tool `name` with `arguments` (always an object), waiting `deadline_secs`, and gives the
 // app's answer object.
 std::expected<nlohmann::json, ToolCallError> call_app_tool(const std::string& name, nlohmann::json arguments,
-                                                           std::uint64_t deadline_secs);
+                                                           std::uint64_t deadline_secs,
+                                                           AppPort& app = running_app());
 
 // Calls tool `name` with `arguments` (always an object) and gives the app's answer object.
-ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments);
+ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments,
+                                         AppPort& app = running_app());
 // Same, waiting `deadline_secs` instead of the usual 120 seconds (kToolDeadlineSecs).
 ActionResult<nlohmann::json> invoke_tool(const std::string& name, nlohmann::json arguments,
-                                         std::uint64_t deadline_secs);
+                                         std::uint64_t deadline_secs, AppPort& app = running_app());
 
 // The answer's `result` text, trimmed; the empty string when absent, blank or not a string.
 std::string tool_result_text(const nlohmann::json& answer);
