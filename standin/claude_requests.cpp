@@ -1,4 +1,5 @@
 #include "claude_requests.h"
+#include "seed_util.h"
 
 #include <fmt/format.h>
 
@@ -10,8 +11,6 @@ constexpr const char* kTerminal = "Terminal";
 constexpr const char* kBrowser = "Dia";
 
 Json text_or_null(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
-bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "flow_requests.h"
+#include "seed_util.h"
 
 #include "flow_store.h"
 #include "routine_requests.h"
@@ -14,8 +15,6 @@ namespace {
 constexpr std::string_view kOnFail[] = {"halt", "retry"};
 // A retry with no count given may send the earlier step back once.
 constexpr std::int64_t kDefaultLoops = 1;
-
-bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // Five fields, or six with seconds first, each made of the characters cron uses.
 bool looks_like_cron(std::string_view expr) {

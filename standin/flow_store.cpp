@@ -84,12 +84,6 @@ std::vector<Row> FlowDb::rows(std::string_view sql, std::initializer_list<Arg> a
 
 void FlowDb::run(std::string_view sql, std::initializer_list<Arg> args) { rows(sql, args); }
 
-std::string now_text() {
-    auto since = std::chrono::system_clock::now().time_since_epoch();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return rfc3339_utc(ms / 1000, static_cast<int>(ms % 1000));
-}
-
 Json or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 std::int64_t as_int(const std::optional<std::string>& text) {

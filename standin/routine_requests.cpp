@@ -19,12 +19,6 @@ constexpr std::string_view kEngines[] = {"claude_code", "direct"};
 constexpr std::string_view kWriteModes[] = {"draft", "autonomous"};
 
 // Now in RFC 3339 UTC with milliseconds, so two runs within one second still sort by start.
-std::string now_text() {
-    auto since = std::chrono::system_clock::now().time_since_epoch();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return rfc3339_utc(ms / 1000, static_cast<int>(ms % 1000));
-}
-
 // A read-write connection set up as the app's own: waits for readers, keeps references.
 class AppDb {
 public:
@@ -64,8 +58,6 @@ std::string html_escape(std::string_view text) {
 }
 
 // A name of blanks only would make an unlisted, unaddressable routine.
-bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
 }  // namespace
 
 std::string random_uuid() {

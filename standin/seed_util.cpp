@@ -1,5 +1,7 @@
 #include "seed_util.h"
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include <ctime>
@@ -75,5 +77,13 @@ std::string slugify(std::string_view text) {
     }
     return out;
 }
+
+std::string now_text() {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return rfc3339_utc(ms / 1000, static_cast<int>(ms % 1000));
+}
+
+bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 }  // namespace orvane::standin

@@ -38,6 +38,12 @@ std::string rfc3339_offset(std::int64_t unix_seconds, int offset_minutes);
 // The local calendar date `days` days after the local date of `unix_seconds`, "YYYY-MM-DD".
 std::string local_date(std::int64_t unix_seconds, int days);
 
+// Now, as the app stamps a change: RFC 3339 in UTC with milliseconds.
+std::string now_text();
+
+// Empty or only whitespace.
+bool blank(std::string_view s);
+
 // Words joined into a lower-case, hyphenated file name part.
 std::string slugify(std::string_view text);
 

@@ -75,7 +75,7 @@ constexpr std::string_view kSample = R"({
 
 fs::path data_dir(const fs::path& db_file) { return db_file.parent_path(); }
 
-std::string now_text() {
+std::string now_seconds_text() {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     return rfc3339_utc(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
@@ -103,7 +103,7 @@ Answer load_services(const fs::path& db_file) {
 std::expected<void, std::string> record_sent(const fs::path& db_file, std::string_view tool, const Json& arguments) {
     fs::path file = data_dir(db_file) / "outbox.jsonl";
     std::ofstream out(file, std::ios::binary | std::ios::app);
-    Json line{{"tool", tool}, {"arguments", arguments}, {"sent_at", now_text()}};
+    Json line{{"tool", tool}, {"arguments", arguments}, {"sent_at", now_seconds_text()}};
     out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
     if (!out) return std::unexpected(fmt::format("could not write {}", file.string()));
     return {};

@@ -18,12 +18,6 @@ namespace {
 constexpr std::size_t kMaxKeywordChars = 30;
 constexpr std::string_view kBlanks = " \t\r\n\f\v";
 
-std::string now_text() {
-    auto since = std::chrono::system_clock::now().time_since_epoch();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return rfc3339_utc(ms / 1000, static_cast<int>(ms % 1000));
-}
-
 std::string trim(std::string_view s) {
     auto b = s.find_first_not_of(kBlanks);
     if (b == std::string_view::npos) return {};

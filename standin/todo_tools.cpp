@@ -18,14 +18,6 @@ namespace orvane::standin {
 
 namespace {
 
-std::string now_text() {
-    auto since = std::chrono::system_clock::now().time_since_epoch();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return rfc3339_utc(ms / 1000, static_cast<int>(ms % 1000));
-}
-
-bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
 // The to-do as the app sees it; deleted rows are gone for every action.
 struct TodoState {
     std::string text;
