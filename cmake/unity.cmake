@@ -6,7 +6,10 @@ option(ORVANE_UNITY "Compile the sources of each folder as one unit" ON)
 # Large enough to share the headers, small enough that two cores stay busy.
 set(ORVANE_UNITY_MAX_FILES 12 CACHE STRING "Most source files in one unity unit")
 
+# orvane_unity_by_folder(target base [FLAT]): FLAT groups the whole target as one family, for a
+# library whose folders are small.
 function(orvane_unity_by_folder target base)
+  cmake_parse_arguments(PARSE_ARGV 2 unity "FLAT" "" "")
   if(NOT ORVANE_UNITY)
     return()
   endif()
@@ -18,7 +21,7 @@ function(orvane_unity_by_folder target base)
     endif()
     file(RELATIVE_PATH rel ${base} ${source})
     get_filename_component(folder ${rel} DIRECTORY)
-    if(folder STREQUAL "")
+    if(folder STREQUAL "" OR unity_FLAT)
       set(folder "top")
     endif()
     string(MAKE_C_IDENTIFIER ${folder} folder)
