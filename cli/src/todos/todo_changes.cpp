@@ -12,7 +12,7 @@
 #include "completion/offered_values.h"
 #include "client.h"
 #include "dates.h"
-#include "knowledge/knowledge_commands.h"
+#include "lookups.h"
 #include "output.h"
 #include "protocol.h"
 #include "services/invoke_tool.h"
