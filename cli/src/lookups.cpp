@@ -1,10 +1,14 @@
 #include "lookups.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 
 #include "knowledge_queries.h"
 #include "ops.h"
 #include "paths.h"
+#include "utf8.h"
 
 namespace orvane {
 
@@ -71,6 +75,12 @@ OpsResult<Todo> resolve_todo(const Db& db, const std::string& query, bool want_c
     return std::unexpected(ambiguous_todo(query, candidates));
 }
 
+OpsResult<Todo> resolve_todo_handle(const std::string& query, bool want_completed) {
+    auto db = open_db();
+    if (!db) return std::unexpected(db.error());
+    return resolve_todo(*db, query, want_completed);
+}
+
 OpsError ambiguous_library_item(const std::string& query, const std::vector<LibraryItem>& candidates) {
     std::string list;
     for (const LibraryItem& i : candidates) {
@@ -95,6 +105,27 @@ OpsResult<LibraryItem> resolve_library_item(const Db& db, const std::string& que
     if (by_title->size() == 1) return std::move(by_title->front());
     if (by_title->size() > 1) return std::unexpected(ambiguous_library_item(query, *by_title));
     return std::unexpected(OpsError{OpsError::Kind::LibraryItemNotFound, query, {}});
+}
+
+std::optional<std::string> read_library_note(const Db& db, const LibraryItem& item) {
+    if (!item.note_path || item.note_path->empty()) return std::nullopt;
+    std::filesystem::path relative(*item.note_path);
+    // Joining an absolute path would drop the workspace root and read a file outside it.
+    if (relative.is_absolute()) return std::nullopt;
+    auto root = resolve_workspace(db);
+    if (!root) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::path file = root->path / relative;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    std::string note = std::move(text).str();
+    // A note is text; bytes that are not UTF-8 mean it is not a note we can show.
+    if (!is_valid_utf8(note)) return std::nullopt;
+    return note;
 }
 
 OpsResult<WorkspaceRoot> resolve_workspace(const Db& db) {

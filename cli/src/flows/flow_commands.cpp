@@ -10,6 +10,7 @@
 #include "answer_fields.h"
 #include "client.h"
 #include "commands.h"
+#include "flows/flow_operations.h"
 #include "flows/flow_printers.h"
 #include "output.h"
 #include "routines/routine_rules.h"
@@ -23,9 +24,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::uint64_t kFlowDeadlineSecs = 5;
-constexpr std::uint64_t kFlowRunDeadlineSecs = 600;
-
 const char* kFlowHelp = "Flow name or id";
 
 struct FlowOptions {
@@ -36,8 +34,12 @@ struct FlowOptions {
     bool json = false;
 };
 
-// Sends with the flows' own deadline, so every verb but run waits the same 5 seconds.
-ActionResult<json> send(const RequestCommand& command) { return send_to_app(command, kFlowDeadlineSecs); }
+// The operation's answer, its refusal in the command line's words.
+ActionResult<json> answered(FlowResult<json> result) {
+    if (result) return std::move(*result);
+    if (const auto* e = std::get_if<ActionError>(&result.error())) return std::unexpected(*e);
+    return std::unexpected(ActionError::message(flow_error_text(result.error())));
+}
 
 // The answer's member `key` as printed, "?" when the app left it out.
 std::string answer_text(const json& answer, std::string_view key) { return text_or(answer, key, "?"); }
@@ -49,8 +51,8 @@ json member_or_null(const json& answer, std::string_view key) {
 }
 
 template <class F>
-ActionResult<void> send_and_print(const RequestCommand& command, bool as_json, F print_text) {
-    auto data = send(command);
+ActionResult<void> send_and_print(FlowResult<json> result, bool as_json, F print_text) {
+    auto data = answered(std::move(result));
     if (!data) return std::unexpected(data.error());
     if (as_json) print_json(*data);
     else print_text(*data);
@@ -58,7 +60,7 @@ ActionResult<void> send_and_print(const RequestCommand& command, bool as_json, F
 }
 
 ActionResult<void> cmd_list(const FlowOptions& o) {
-    auto data = send(RequestCommand::flows_list());
+    auto data = answered(list_flows(running_app()));
     if (!data) return std::unexpected(data.error());
     if (o.json) print_json(member_or_null(*data, "flows"));
     else print_flows_table(member_or_null(*data, "flows"));
@@ -66,18 +68,14 @@ ActionResult<void> cmd_list(const FlowOptions& o) {
 }
 
 ActionResult<void> cmd_show(const FlowOptions& o) {
-    return send_and_print(RequestCommand::flows_show({o.flow}), o.json, [](const json& d) { print_flow_details(d); });
+    return send_and_print(show_flow({o.flow}, running_app()), o.json, [](const json& d) { print_flow_details(d); });
 }
 
 ActionResult<void> cmd_create(const FlowOptions& o) {
     auto cron = new_flow_schedule(o.schedule);
     if (!cron) return std::unexpected(cron.error());
-    FlowsCreateParams p;
-    p.name = o.name;
-    p.schedule = *cron;
-    p.timezone = o.timezone ? o.timezone : system_timezone();
-    const bool scheduled = p.schedule.has_value();
-    return send_and_print(RequestCommand::flows_create(std::move(p)), o.json, [&](const json& d) {
+    const bool scheduled = cron->has_value();
+    return send_and_print(create_flow({o.name, *cron, o.timezone}, running_app()), o.json, [&](const json& d) {
         std::string name = answer_text(d, "name");
         std::string text = fmt::format("Created \"{}\" (id: {})\n", name, answer_text(d, "id"));
         if (scheduled) text += fmt::format("Scheduled: {}\n", cron_to_human(str_field(d, "cron_expr").value_or("")));
@@ -98,19 +96,19 @@ ActionResult<void> cmd_delete(const FlowOptions& o) {
             return {};
         }
     }
-    return send_and_print(RequestCommand::flows_delete({o.flow}), o.json, [](const json& d) {
+    return send_and_print(delete_flow({o.flow}, running_app()), o.json, [](const json& d) {
         out(fmt::format("Deleted \"{}\" (id: {})\n", answer_text(d, "name"), answer_text(d, "deleted")));
     });
 }
 
 ActionResult<void> cmd_rename(const FlowOptions& o) {
-    return send_and_print(RequestCommand::flows_rename({o.flow, o.name}), o.json, [](const json& d) {
+    return send_and_print(rename_flow({o.flow, o.name}, running_app()), o.json, [](const json& d) {
         out(fmt::format("Renamed to \"{}\" (id: {})\n", answer_text(d, "name"), answer_text(d, "id")));
     });
 }
 
 ActionResult<void> cmd_add_step(const FlowOptions& o) {
-    return send_and_print(RequestCommand::flows_add_step({o.flow, o.routine}), o.json, [](const json& d) {
+    return send_and_print(add_flow_step({o.flow, o.routine}, running_app()), o.json, [](const json& d) {
         const json* node = object_field(d, "node");
         out(fmt::format("Added \"{}\" to \"{}\" (step id: {})\n", answer_text(d, "routine_name"),
                         answer_text(d, "flow_name"), node ? answer_text(*node, "id") : "?"));
@@ -118,7 +116,7 @@ ActionResult<void> cmd_add_step(const FlowOptions& o) {
 }
 
 ActionResult<void> cmd_remove_step(const FlowOptions& o) {
-    return send_and_print(RequestCommand::flows_remove_step({o.flow, o.step}), o.json, [](const json& d) {
+    return send_and_print(remove_flow_step({o.flow, o.step}, running_app()), o.json, [](const json& d) {
         out(fmt::format("Removed \"{}\" from \"{}\"\n", answer_text(d, "step_name"), answer_text(d, "flow_name")));
     });
 }
@@ -126,7 +124,7 @@ ActionResult<void> cmd_remove_step(const FlowOptions& o) {
 ActionResult<void> cmd_connect(const FlowOptions& o) {
     // The "needs" remarks of --on-fail and --max-loops are advice: the app judges the mix.
     FlowsConnectParams p{o.flow, o.from, o.to, o.check, o.on_fail, o.max_loops};
-    return send_and_print(RequestCommand::flows_connect(std::move(p)), o.json, [&](const json& d) {
+    return send_and_print(connect_flow_steps(p, running_app()), o.json, [&](const json& d) {
         std::string text =
             fmt::format("Connected \"{}\" → \"{}\" in \"{}\"\n", o.from, o.to, answer_text(d, "flow_name"));
         if (const json* edge = object_field(d, "edge"))
@@ -136,14 +134,14 @@ ActionResult<void> cmd_connect(const FlowOptions& o) {
 }
 
 ActionResult<void> cmd_disconnect(const FlowOptions& o) {
-    return send_and_print(RequestCommand::flows_disconnect({o.flow, o.from, o.to}), o.json, [&](const json& d) {
+    return send_and_print(disconnect_flow_steps({o.flow, o.from, o.to}, running_app()), o.json, [&](const json& d) {
         out(fmt::format("Disconnected \"{}\" → \"{}\" in \"{}\"\n", o.from, o.to, answer_text(d, "flow_name")));
     });
 }
 
 ActionResult<void> cmd_set_input(const FlowOptions& o) {
     const bool ask = o.ask == std::optional<std::string>("on");
-    return send_and_print(RequestCommand::flows_set_input({o.flow, ask, o.hint}), o.json, [&](const json& d) {
+    return send_and_print(set_flow_input({o.flow, o.ask.value_or(""), o.hint}, running_app()), o.json, [&](const json& d) {
         std::string name = answer_text(d, "name");
         if (!ask) out(fmt::format("\"{}\" no longer asks before it runs.\n", name));
         else if (auto hint = str_field(d, "input_hint"))
@@ -157,7 +155,7 @@ ActionResult<void> cmd_run(const FlowOptions& o) {
     auto client = Client::connect();
     if (!client) return std::unexpected(client.error());
     if (!o.json) err(fmt::format("Starting \"{}\"...\n", o.flow));
-    auto data = client->call_with_timeout(RequestCommand::flows_run({o.flow, o.input}), kFlowRunDeadlineSecs);
+    auto data = client->call(RequestCommand::flows_run({o.flow, o.input}));
     if (!data) return std::unexpected(data.error());
     if (o.json) {
         print_json(*data);
@@ -170,7 +168,7 @@ ActionResult<void> cmd_run(const FlowOptions& o) {
 }
 
 ActionResult<void> cmd_trace(const FlowOptions& o) {
-    auto data = send(RequestCommand::flows_trace({o.flow, o.run}));
+    auto data = answered(trace_flow({o.flow, o.run}, running_app()));
     if (!data) return std::unexpected(data.error());
     if (o.json) print_json(member_or_null(*data, "trace"));
     else {

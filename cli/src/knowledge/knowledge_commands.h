@@ -1,23 +1,7 @@
 #pragma once
-// Pieces of the knowledge commands that other commands and the MCP tools share.
-#include <cstdint>
-#include <optional>
-#include <string>
-
-#include "cli.h"
-#include "db.h"
-#include "errors.h"
-#include "knowledge_records.h"
+// The sentences the to-do listings share.
 
 namespace orvane {
-
-// Opens the database and resolves what the user typed to one to-do, preferring the wanted
-// completion state when the text matches several.
-OpsResult<Todo> resolve_todo_handle(const std::string& query, bool want_completed);
-
-// The Library item's enriched note from the workspace, or nothing when there is none to read
-// (no note path, no workspace, a missing or unreadable file). Never an error.
-std::optional<std::string> read_library_note(const Db& db, const LibraryItem& item);
 
 // The sentences the to-do listings print when they have nothing to show.
 inline constexpr const char* kNothingOpen =

@@ -7,9 +7,9 @@
 
 #include "answer_fields.h"
 #include "client.h"
+#include "flows/flow_operations.h"
 #include "mcp/tools.h"
 #include "protocol.h"
-#include "timezone.h"
 
 namespace orvane::mcp {
 
@@ -17,7 +17,11 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::uint64_t kFlowRunDeadlineSecs = 600;
+// The operation's answer, its refusal as the agent reads it.
+ToolOutcome answered(FlowResult<json> result) {
+    if (!result) return std::unexpected(flow_error_text(result.error()));
+    return std::move(*result);
+}
 
 // The given texts in order, or the first missing one's message.
 template <std::size_t N>
@@ -51,25 +55,20 @@ std::expected<std::optional<std::uint32_t>, std::string> parse_max_loops(const j
     return std::optional<std::uint32_t>(static_cast<std::uint32_t>(n));
 }
 
-ToolOutcome tool_list_flows(const json&) { return send_to_app(RequestCommand::flows_list()); }
+ToolOutcome tool_list_flows(const json&) { return answered(list_flows(running_app())); }
 
 ToolOutcome tool_get_flow(const json& args) {
     auto flow = required_text(args, "flow");
     if (!flow) return std::unexpected(flow.error());
-    return send_to_app(RequestCommand::flows_show({*flow}));
+    return answered(show_flow({*flow}, running_app()));
 }
 
 ToolOutcome tool_create_flow(const json& args) {
     auto name = required_text(args, "name");
     if (!name) return std::unexpected(name.error());
-    FlowsCreateParams p;
-    p.name = *name;
-    // Sent as given: the app judges the expression.
-    p.schedule = optional_text(args, "schedule");
-    p.timezone = optional_text(args, "timezone");
-    if (p.timezone && !is_known_timezone(*p.timezone)) return std::unexpected(unknown_timezone_message(*p.timezone));
-    if (!p.timezone) p.timezone = system_timezone();
-    return send_to_app(RequestCommand::flows_create(std::move(p)));
+    // The schedule is sent as given: the app judges the expression.
+    return answered(
+        create_flow({*name, optional_text(args, "schedule"), optional_text(args, "timezone")}, running_app()));
 }
 
 ToolOutcome tool_delete_flow(const json& args) {
@@ -82,25 +81,25 @@ ToolOutcome tool_delete_flow(const json& args) {
             "to confirm deleting \"{}\", then call again with confirm: \"yes\". The routines the flow runs are not "
             "deleted.",
             *flow));
-    return send_to_app(RequestCommand::flows_delete({*flow}));
+    return answered(delete_flow({*flow}, running_app()));
 }
 
 ToolOutcome tool_rename_flow(const json& args) {
     auto v = required<2>(args, {"flow", "name"});
     if (!v) return std::unexpected(v.error());
-    return send_to_app(RequestCommand::flows_rename({(*v)[0], (*v)[1]}));
+    return answered(rename_flow({(*v)[0], (*v)[1]}, running_app()));
 }
 
 ToolOutcome tool_add_flow_step(const json& args) {
     auto v = required<2>(args, {"flow", "routine"});
     if (!v) return std::unexpected(v.error());
-    return send_to_app(RequestCommand::flows_add_step({(*v)[0], (*v)[1]}));
+    return answered(add_flow_step({(*v)[0], (*v)[1]}, running_app()));
 }
 
 ToolOutcome tool_remove_flow_step(const json& args) {
     auto v = required<2>(args, {"flow", "step"});
     if (!v) return std::unexpected(v.error());
-    return send_to_app(RequestCommand::flows_remove_step({(*v)[0], (*v)[1]}));
+    return answered(remove_flow_step({(*v)[0], (*v)[1]}, running_app()));
 }
 
 ToolOutcome tool_connect_flow_steps(const json& args) {
@@ -108,25 +107,25 @@ ToolOutcome tool_connect_flow_steps(const json& args) {
     if (!v) return std::unexpected(v.error());
     auto loops = parse_max_loops(args);
     if (!loops) return std::unexpected(loops.error());
-    // on_fail goes as sent; the app knows halt and retry.
     FlowsConnectParams p{(*v)[0], (*v)[1], (*v)[2], optional_text(args, "check"), optional_text(args, "on_fail"),
                          *loops};
-    return send_to_app(RequestCommand::flows_connect(std::move(p)));
+    return answered(connect_flow_steps(p, running_app()));
 }
 
 ToolOutcome tool_disconnect_flow_steps(const json& args) {
     auto v = required<3>(args, {"flow", "from", "to"});
     if (!v) return std::unexpected(v.error());
-    return send_to_app(RequestCommand::flows_disconnect({(*v)[0], (*v)[1], (*v)[2]}));
+    return answered(disconnect_flow_steps({(*v)[0], (*v)[1], (*v)[2]}, running_app()));
 }
 
 ToolOutcome tool_set_flow_input(const json& args) {
+    // ask is judged before flow is looked for, so a bad ask is what the agent hears first.
     auto ask = required_text(args, "ask");
     if (!ask) return std::unexpected(ask.error());
-    if (*ask != "on" && *ask != "off") return std::unexpected(fmt::format("ask must be \"on\" or \"off\", got \"{}\"", *ask));
+    if (auto judged = ask_before_running(*ask); !judged) return std::unexpected(flow_error_text(judged.error()));
     auto flow = required_text(args, "flow");
     if (!flow) return std::unexpected(flow.error());
-    return send_to_app(RequestCommand::flows_set_input({*flow, *ask == "on", optional_text(args, "hint")}));
+    return answered(set_flow_input({*flow, *ask, optional_text(args, "hint")}, running_app()));
 }
 
 ToolOutcome tool_run_flow(const json& args) {
@@ -135,8 +134,7 @@ ToolOutcome tool_run_flow(const json& args) {
     if (!client) return std::unexpected(friendly(client.error()));
     auto flow = required_text(args, "flow");
     if (!flow) return std::unexpected(flow.error());
-    auto data = client->call_with_timeout(RequestCommand::flows_run({*flow, optional_text(args, "input")}),
-                                          kFlowRunDeadlineSecs);
+    auto data = client->call(RequestCommand::flows_run({*flow, optional_text(args, "input")}));
     if (!data) return std::unexpected(friendly(data.error()));
     return std::move(*data);
 }
@@ -144,7 +142,7 @@ ToolOutcome tool_run_flow(const json& args) {
 ToolOutcome tool_get_flow_trace(const json& args) {
     auto flow = required_text(args, "flow");
     if (!flow) return std::unexpected(flow.error());
-    return send_to_app(RequestCommand::flows_trace({*flow, optional_text(args, "run")}));
+    return answered(trace_flow({*flow, optional_text(args, "run")}, running_app()));
 }
 
 }  // namespace orvane::mcp

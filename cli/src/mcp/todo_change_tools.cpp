@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "knowledge/knowledge_commands.h"
+#include "lookups.h"
 #include "mcp/tools.h"
 #include "protocol.h"
 #include "services/invoke_tool.h"

@@ -12,7 +12,7 @@
 #include "completion/offered_values.h"
 #include "client.h"
 #include "dates.h"
-#include "knowledge/knowledge_commands.h"
+#include "lookups.h"
 #include "output.h"
 #include "protocol.h"
 #include "services/invoke_tool.h"
@@ -164,7 +164,7 @@ ActionResult<void> cmd_todos_run(const std::string& query, bool mark_done, bool 
     // Connect before the notice, so a missing app is reported without a "Running" line first.
     auto client = Client::connect();
     if (!client) return std::unexpected(client.error());
-    if (!json && isatty(STDERR_FILENO))
+    if (!json && current_io().err_is_terminal)
         err(fmt::format("Running \"{}\", this can take a little while...\n", todo->text));
     auto answer = client->call(RequestCommand::run_todo({todo->id, mark_done}));
     if (!answer) return std::unexpected(answer.error());

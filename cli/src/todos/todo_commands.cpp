@@ -120,12 +120,6 @@ OpsResult<void> cmd_todos_prompt(const std::string& query, bool json) {
 
 }  // namespace
 
-OpsResult<Todo> resolve_todo_handle(const std::string& query, bool want_completed) {
-    auto db = open_db();
-    if (!db) return std::unexpected(db.error());
-    return resolve_todo(*db, query, want_completed);
-}
-
 void add_todo_commands(Cli& cli) {
     // The group's --json, given before the subcommand, counts as the subcommand's own.
     auto group_json = std::make_shared<bool>(false);
