@@ -1,10 +1,13 @@
 #include "cli.h"
 
-#include <iostream>
+#include <cerrno>
+#include <cstdio>
+#include <sstream>
 
 #include "command_suggestions.h"
 #include "commands.h"
 #include "completion/complete.h"
+#include "io.h"
 #include "output_status.h"
 
 namespace orvane {
@@ -29,6 +32,21 @@ CLI::App* Cli::add_command(CLI::App& parent, const std::string& name, const std:
 }
 
 namespace {
+
+// The parser's own texts (help, usage errors) go out byte for byte, not through out()/err(),
+// which would show a typed control character as "\xHH".
+void write_raw(std::FILE* f, const std::string& text) {
+    const Io& io = current_io();
+    if (f == io.out) {
+        if (stdout_failed()) return;
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fflush(f) != 0) note_stdout_failure(errno);
+        return;
+    }
+    std::fflush(io.out);  // keep the order of writes across the two streams
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fflush(f);
+}
 
 // The commands under `app`: option groups are nameless subcommands to the parser, not commands.
 std::vector<CLI::App*> commands_under(CLI::App* app) {
@@ -65,7 +83,7 @@ std::optional<int> refuse_unknown_command(CLI::App* root, int argc, char** argv)
         for (const CLI::Option* opt : at->get_options())
             if (!opt->nonpositional()) return std::nullopt;
         // In the parser's form, as its other usage errors: no "Error: " prefix.
-        std::cerr << unknown_command_message(typed, path, visible_subcommand_names(at)) << "\n";
+        write_raw(current_io().err, unknown_command_message(typed, path, visible_subcommand_names(at)) + "\n");
         return 2;
     }
     return std::nullopt;
@@ -76,7 +94,7 @@ std::optional<int> refuse_unknown_command(CLI::App* root, int argc, char** argv)
 std::optional<int> Cli::parse(int argc, char** argv) {
     raw_args_.assign(argv, argv + argc);
     if (argc <= 1) {
-        std::cout << app_->help() << std::flush;
+        write_raw(current_io().out, app_->help());
         return 0;
     }
     if (auto status = refuse_unknown_command(app_.get(), argc, argv)) return status;
@@ -84,11 +102,14 @@ std::optional<int> Cli::parse(int argc, char** argv) {
         app_->parse(argc, argv);
         for (const auto& check : checks_) check();
     } catch (const CLI::ParseError& e) {
-        int code = app_->exit(e);
+        std::ostringstream out_text, err_text;
+        int code = app_->exit(e, out_text, err_text);
+        if (!out_text.str().empty()) write_raw(current_io().out, out_text.str());
+        if (!err_text.str().empty()) write_raw(current_io().err, err_text.str());
         return code == 0 ? 0 : 2;
     }
     if (!command_.handler) {
-        std::cerr << app_->help() << std::flush;
+        write_raw(current_io().err, app_->help());
         return 2;
     }
     return std::nullopt;
@@ -107,13 +128,13 @@ void add_help_command(Cli& cli) {
             } catch (const CLI::OptionNotFound&) {
             }
             if (!next || name == "help") {
-                std::cerr << unknown_command_message(name, parent, visible_subcommand_names(target)) << "\n";
+                write_raw(current_io().err, unknown_command_message(name, parent, visible_subcommand_names(target)) + "\n");
                 return 2;
             }
             target = next;
             parent += " " + name;
         }
-        std::cout << target->help() << std::flush;
+        write_raw(current_io().out, target->help());
         return 0;
     });
     cmd->add_option("COMMAND", *path, "The subcommand whose help to print");
@@ -165,7 +186,11 @@ void build_command_tree_for(Cli& cli, std::string_view first_arg) {
     build_command_tree(cli);
 }
 
-int cli_main(int argc, char** argv) {
+int cli_main(int argc, char** argv) { return cli_main(argc, argv, Io::process()); }
+
+int cli_main(int argc, char** argv, const Io& io) {
+    IoScope scope(io);
+    reset_output_status();
     // The shell completions' entry point: hidden, not a command of the tree.
     if (argc >= 2 && std::string_view(argv[1]) == completion::kCompleteArg)
         return completion::complete_main({argv + 2, argv + argc});

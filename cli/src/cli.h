@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "io.h"
 #include "option_checks.h"
 
 namespace orvane {
@@ -64,7 +65,9 @@ const std::vector<CommandFamily>& command_families();
 void build_command_tree(Cli& cli);
 // Builds only the family whose command `first_arg` names, or the whole tree when it names none.
 void build_command_tree_for(Cli& cli, std::string_view first_arg);
+// Runs the program: the process's own streams, or, given an Io, that Io's streams only.
 int cli_main(int argc, char** argv);
+int cli_main(int argc, char** argv, const Io& io);
 
 // Every command's own --json switch.
 inline CLI::Option* add_json_flag(CLI::App* cmd, bool& target) {

@@ -1,14 +1,12 @@
 #include "output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
 #include <fmt/format.h>
 
+#include "io.h"
 #include "json_text.h"
 #include "output_status.h"
 #include "record_text.h"
@@ -19,16 +17,17 @@ namespace orvane {
 namespace {
 void write_all(std::FILE* f, std::string_view s) {
     if (s.empty()) return;
-    if (f == stdout && stdout_failed()) return;
+    const bool to_out = f == current_io().out;
+    if (to_out && stdout_failed()) return;
     errno = 0;
     if (std::fwrite(s.data(), 1, s.size(), f) == s.size()) return;
-    if (f == stdout) note_stdout_failure(errno);
+    if (to_out) note_stdout_failure(errno);
 }
 
-// Most output sits in stdout's buffer until a flush, so that is where a failure shows.
+// Most output sits in the output stream's buffer until a flush, so that is where a failure shows.
 void flush_stdout() {
     errno = 0;
-    if (std::fflush(stdout) != 0) note_stdout_failure(errno);
+    if (std::fflush(current_io().out) != 0) note_stdout_failure(errno);
 }
 }  // namespace
 
@@ -47,16 +46,18 @@ std::string dump_compact(const nlohmann::json& j) { return dump_with(j, -1); }
 // Text printed to a terminal may hold stored text from anywhere (an email's body, a to-do):
 // its controls are shown, not obeyed. Piped output keeps every byte.
 void out(std::string_view s) {
-    if (stdout_is_terminal() && has_controls(s)) write_all(stdout, visible_controls(s));
-    else write_all(stdout, s);
+    const Io& io = current_io();
+    if (io.out_is_terminal && has_controls(s)) write_all(io.out, visible_controls(s));
+    else write_all(io.out, s);
 }
 void err(std::string_view s) {
     flush_stdout();  // keep the order of writes across the two streams
-    if (stderr_is_terminal() && has_controls(s)) write_all(stderr, visible_controls(s));
-    else write_all(stderr, s);
+    const Io& io = current_io();
+    if (io.err_is_terminal && has_controls(s)) write_all(io.err, visible_controls(s));
+    else write_all(io.err, s);
 }
 // JSON escapes C0 controls itself and is read by programs: its bytes go out as they are.
-static void out_json(std::string_view s) { write_all(stdout, s); }
+static void out_json(std::string_view s) { write_all(current_io().out, s); }
 
 template <class J>
 static void print_json_impl(const J& j) {
@@ -163,15 +164,19 @@ bool is_yes(std::string_view line) {
 }
 
 ActionResult<Answer> confirm(const std::string& prompt, const std::string& refusal) {
-    if (!isatty(STDIN_FILENO)) return std::unexpected(ActionError::message(refusal));
+    const Io& io = current_io();
+    if (!io.in_is_terminal) return std::unexpected(ActionError::message(refusal));
     err(prompt);
-    std::fflush(stderr);
+    std::fflush(io.err);
     std::string line;
-    if (!std::getline(std::cin, line)) {
-        if (std::cin.bad())
-            return std::unexpected(ActionError::message(fmt::format("could not read confirmation: {}", std::strerror(errno))));
-        return Answer::No;  // end of input
+    errno = 0;
+    for (int c; (c = std::fgetc(io.in)) != EOF;) {
+        if (c == '\n') break;
+        line += static_cast<char>(c);
     }
+    if (std::ferror(io.in))
+        return std::unexpected(ActionError::message(fmt::format("could not read confirmation: {}", std::strerror(errno))));
+    // End of input before any answer counts as no, as does anything but yes.
     return is_yes(line) ? Answer::Yes : Answer::No;
 }
 
@@ -228,7 +233,8 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
 
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
                          const std::vector<std::size_t>& free_text) {
-    return render_table(headers, rows, free_text, stdout_is_terminal() ? terminal_columns() : 0);
+    const Io& io = current_io();
+    return render_table(headers, rows, free_text, io.out_is_terminal ? io.columns : 0);
 }
 
 std::string short_id(std::string_view id) { return std::string(id.substr(0, id.find('-'))); }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "errors.h"
+#include "io.h"
 #include "models.h"
 #include "timestamp.h"
 #include "utf8.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Whether the command's output reached standard output. Every writer notes a failed write
+// Whether the command's output reached its output stream (the current Io's; standard output
+// when run as a program). Every writer notes a failed write
 // here, and the end of dispatch turns one into the command's status: a script must never
 // keep an empty report and a success code.
 namespace orvane {
@@ -10,6 +11,8 @@ void note_stdout_failure(int error);
 // could only land out of place.
 bool stdout_failed();
 
+// Forgets an earlier failure: each command run starts with none.
+void reset_output_status();
 // Ends a command's output: flushes stdout and, when a write to it or the flush failed,
 // reports "Error: could not write the output: {reason}" and returns 1; otherwise returns
 // `status`. A closed pipe (EPIPE) is not reported: the reader left on purpose.

@@ -1,9 +1,5 @@
 #include "terminal_text.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include <utf8proc.h>
@@ -11,8 +7,6 @@
 namespace orvane {
 
 namespace {
-
-constexpr std::size_t kFallbackColumns = 80;
 
 struct Glyph {
     std::size_t bytes;  // how many bytes of the text it takes
@@ -50,20 +44,6 @@ void append_escape(std::string& out, unsigned code) {
 }
 
 }  // namespace
-
-bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
-bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
-
-std::size_t terminal_columns() {
-    struct winsize ws {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-    if (const char* cols = std::getenv("COLUMNS"); cols && *cols) {
-        char* end = nullptr;
-        long n = std::strtol(cols, &end, 10);
-        if (*end == '\0' && n > 0 && n < 100000) return static_cast<std::size_t>(n);
-    }
-    return kFallbackColumns;
-}
 
 bool has_controls(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {

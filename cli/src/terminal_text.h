@@ -6,13 +6,6 @@
 
 namespace orvane {
 
-// Asked each time rather than cached, so a test can point standard output elsewhere.
-bool stdout_is_terminal();
-bool stderr_is_terminal();
-
-// The terminal's width in columns: the window size of standard output, else $COLUMNS, else 80.
-std::size_t terminal_columns();
-
 // Whether `s` holds anything visible_controls would change.
 bool has_controls(std::string_view s);
 // The text with C0 controls other than newline and tab, DEL, C1 controls (U+0080 to U+009F)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "client.h"
+#include "io.h"
 #include "ops.h"
 #include "protocol.h"
 
@@ -183,8 +184,9 @@ int complete_main(const std::vector<std::string>& words) {
     const CommandDoc root = docgen::describe_program();
     std::string text;
     for (const auto& c : complete(root, words, program_sources())) text += c + "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    std::FILE* out = current_io().out;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
     // The thread still waiting on the app must not hold the process up.
     if (app_request_outstanding) std::_Exit(0);
     return 0;

@@ -10,6 +10,7 @@
 
 #include "answer_fields.h"
 #include "cli.h"
+#include "io.h"
 #include "mcp/catalogue.h"
 #include "mcp/line_reader.h"
 #include "mcp/tools.h"
@@ -234,9 +235,11 @@ int serve(std::istream& in, std::ostream& out, std::ostream& err, std::size_t ma
 int serve() {
     // A client that hangs up must turn into a write failure, not a silent death by signal.
     std::signal(SIGPIPE, SIG_IGN);
-    FdLineReader reader(STDIN_FILENO);
-    std::fflush(stdout);
-    return serve_lines(reader, std::cout, std::cerr, kMaxLineBytes);
+    const Io& io = current_io();
+    FdLineReader reader(::fileno(io.in));
+    std::fflush(io.out);
+    FileOstream out(io.out), err(io.err);
+    return serve_lines(reader, out, err, kMaxLineBytes);
 }
 
 }  // namespace orvane::mcp

@@ -1,5 +1,6 @@
 #include "snippets/snippet_commands.h"
 
+#include <cstdio>
 #include <memory>
 
 #include <fmt/format.h>
@@ -7,6 +8,7 @@
 #include "answer_fields.h"
 #include "client.h"
 #include "commands.h"
+#include "io.h"
 #include "output.h"
 #include "services/invoke_tool.h"
 #include "snippets/read_content.h"
@@ -47,7 +49,7 @@ ActionResult<void> cmd_delete(const SnippetsArgs& a) {
 
 ActionResult<void> cmd_snippets(SnippetsCommand command, const SnippetsArgs& a) {
     if (command == SnippetsCommand::Delete) return cmd_delete(a);
-    auto request = snippets_request(command, a);
+    auto request = snippets_request(command, a, ::fileno(current_io().in));
     if (!request) return std::unexpected(request.error());
     auto answer = send_to_app(*request);
     if (!answer) return std::unexpected(answer.error());

@@ -88,7 +88,7 @@ ActionResult<void> cmd_todos_prompt_change(const std::string& query, const std::
 ActionResult<void> cmd_todos_run(const std::string& query, bool mark_done, bool json) {
     // The notice comes once the app is reached, so a missing app is reported without it.
     auto ran = run_todo(running_app(), query, mark_done, [json](const Todo& todo) {
-        if (!json && isatty(STDERR_FILENO))
+        if (!json && current_io().err_is_terminal)
             err(fmt::format("Running \"{}\", this can take a little while...\n", todo.text));
     });
     if (!ran) return std::unexpected(ran.error());
