@@ -28,7 +28,8 @@ protected:
         if (HasFatalFailure()) return;
         auto db = Db::open_readwrite(dir_ / "orvane.db");
         ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec(orvane::testing::kRoutineSchema));
+        ASSERT_TRUE(orvane::testing::create_app_tables(*db));
+        ASSERT_TRUE(db->exec(orvane::testing::kRoutineRows));
     }
     RecordingApp app_;
 };
