@@ -2,11 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "lookups.h"
+#include "app_port.h"
 #include "mcp/tools.h"
-#include "protocol.h"
-#include "services/invoke_tool.h"
-#include "todos/todo_changes.h"
+#include "todos/todo_operations.h"
 
 namespace orvane::mcp {
 
@@ -14,33 +12,25 @@ using nlohmann::json;
 
 namespace {
 
-// The to-do named by the "todo" argument, resolved preferring `want_completed`.
-std::expected<Todo, std::string> resolved(const json& args, bool want_completed) {
-    auto typed = required_text(args, "todo");
-    if (!typed) return std::unexpected(typed.error());
-    auto todo = resolve_todo_handle(*typed, want_completed);
-    if (!todo) return std::unexpected(friendly(todo.error()));
-    return std::move(*todo);
+// The agent's sentence for a broken rule. Blank text never reaches the operation from here: a
+// blank "text" is a missing one, so an edit of nothing else has nothing to change.
+std::string tool_error(const TodoError& error) {
+    if (const auto* failure = std::get_if<ActionError>(&error)) return friendly(*failure);
+    switch (std::get<TodoRefusal>(error)) {
+        case TodoRefusal::BlankText: return missing_parameter("text");
+        case TodoRefusal::NothingToChange: return "nothing to change — pass at least one of text, due, priority";
+        case TodoRefusal::BlankNewText: return "nothing to change — pass at least one of text, due, priority";
+    }
+    return "refused";
 }
 
-ToolOutcome call_manage_todos(json call) {
-    auto answer = invoke_tool(kManageTodos, std::move(call));
-    if (!answer) return std::unexpected(friendly(answer.error()));
+template <class E>
+ToolOutcome answered(std::expected<json, E> answer) {
+    if (!answer) {
+        if constexpr (std::is_same_v<E, TodoError>) return std::unexpected(tool_error(answer.error()));
+        else return std::unexpected(friendly(answer.error()));
+    }
     return std::move(*answer);
-}
-
-// The due and priority arguments parsed, when given; the parsers' messages when not parsable.
-struct DuePriority {
-    std::optional<std::string> due_date;
-    std::optional<unsigned> priority;
-};
-
-std::expected<DuePriority, std::string> due_and_priority(const json& args) {
-    auto due = parse_due_option(optional_text(args, "due"));
-    if (!due) return std::unexpected(friendly(due.error()));
-    auto priority = parse_priority_option(optional_text(args, "priority"));
-    if (!priority) return std::unexpected(friendly(priority.error()));
-    return DuePriority{std::move(*due), *priority};
 }
 
 }  // namespace
@@ -48,15 +38,14 @@ std::expected<DuePriority, std::string> due_and_priority(const json& args) {
 ToolOutcome tool_add_todo(const json& args) {
     auto text = required_text(args, "text");
     if (!text) return std::unexpected(text.error());
-    auto parsed = due_and_priority(args);
-    if (!parsed) return std::unexpected(parsed.error());
-    return call_manage_todos(todo_call::add(*text, parsed->due_date, parsed->priority));
+    return answered(add_todo(running_app(),
+                             AddTodoRequest{std::move(*text), optional_text(args, "due"), optional_text(args, "priority")}));
 }
 
 ToolOutcome set_todo_done(const json& args, bool done) {
-    auto todo = resolved(args, !done);
-    if (!todo) return std::unexpected(todo.error());
-    return call_manage_todos(todo_call::by_id(done ? "complete" : "reopen", todo->id));
+    auto typed = required_text(args, "todo");
+    if (!typed) return std::unexpected(typed.error());
+    return answered(orvane::set_todo_done(running_app(), *typed, done));
 }
 
 ToolOutcome tool_complete_todo(const json& args) { return set_todo_done(args, true); }
@@ -65,20 +54,12 @@ ToolOutcome tool_reopen_todo(const json& args) { return set_todo_done(args, fals
 ToolOutcome tool_update_todo(const json& args) {
     auto typed = required_text(args, "todo");
     if (!typed) return std::unexpected(typed.error());
-    TodoEdit edit;
-    edit.text = optional_text(args, "text");
-    if (!edit.text && !optional_text(args, "due") && !optional_text(args, "priority"))
-        return std::unexpected("nothing to change — pass at least one of text, due, priority");
-    auto parsed = due_and_priority(args);
-    if (!parsed) return std::unexpected(parsed.error());
     // Over MCP a due date or priority is only ever set, never removed.
-    if (parsed->due_date) edit.due_date.emplace(parsed->due_date);
-    if (parsed->priority) edit.priority.emplace(parsed->priority);
-    auto todo = resolve_todo_handle(*typed, false);
-    if (!todo) return std::unexpected(friendly(todo.error()));
-    auto answers = apply_calls(edit_calls(todo->id, edit));
-    if (!answers) return std::unexpected(friendly(answers.error()));
-    return json{{"applied", std::move(*answers)}, {"id", todo->id}};
+    EditTodoRequest request{std::move(*typed), optional_text(args, "text"), optional_text(args, "due"),
+                            optional_text(args, "priority")};
+    auto edited = edit_todo(running_app(), request);
+    if (!edited) return std::unexpected(tool_error(edited.error()));
+    return json{{"applied", std::move(edited->applied)}, {"id", edited->id}};
 }
 
 ToolOutcome tool_delete_todo(const json& args) {
@@ -89,11 +70,9 @@ ToolOutcome tool_delete_todo(const json& args) {
             "delete_todo is destructive and confirm was not true. Ask the user to confirm deleting \"{}\" — this "
             "cannot be undone — then call again with confirm: true.",
             *typed));
-    auto todo = resolve_todo_handle(*typed, false);
-    if (!todo) return std::unexpected(friendly(todo.error()));
-    auto answer = call_manage_todos(todo_call::by_id("delete", todo->id));
-    if (!answer) return answer;
-    return json{{"deleted", true}, {"id", todo->id}, {"text", todo->text}};
+    auto deleted = delete_todo(running_app(), *typed);
+    if (!deleted) return std::unexpected(friendly(deleted.error()));
+    return json{{"deleted", true}, {"id", deleted->todo.id}, {"text", deleted->todo.text}};
 }
 
 ToolOutcome tool_set_todo_prompt(const json& args) {
@@ -102,21 +81,21 @@ ToolOutcome tool_set_todo_prompt(const json& args) {
     // Any string counts: the empty one removes the prompt.
     const json* prompt = member(args, "prompt");
     if (!prompt || !prompt->is_string()) return std::unexpected(missing_parameter("prompt"));
-    auto todo = resolve_todo_handle(*typed, false);
-    if (!todo) return std::unexpected(friendly(todo.error()));
-    return call_manage_todos(todo_call::set_prompt(todo->id, prompt->get<std::string>()));
+    return answered(change_todo_prompt(running_app(), *typed, SetPrompt{prompt->get<std::string>()}));
 }
 
 ToolOutcome tool_generate_todo_prompt(const json& args) {
-    auto todo = resolved(args, false);
-    if (!todo) return std::unexpected(todo.error());
-    return call_manage_todos(todo_call::by_id("generate_prompt", todo->id));
+    auto typed = required_text(args, "todo");
+    if (!typed) return std::unexpected(typed.error());
+    return answered(change_todo_prompt(running_app(), *typed, GeneratePrompt{}));
 }
 
 ToolOutcome tool_run_todo(const json& args) {
-    auto todo = resolved(args, false);
-    if (!todo) return std::unexpected(todo.error());
-    return mcp::send_to_app(RequestCommand::run_todo({todo->id, flag(args, "mark_done")}));
+    auto typed = required_text(args, "todo");
+    if (!typed) return std::unexpected(typed.error());
+    auto ran = run_todo(running_app(), *typed, flag(args, "mark_done"));
+    if (!ran) return std::unexpected(friendly(ran.error()));
+    return std::move(ran->data);
 }
 
 }  // namespace orvane::mcp

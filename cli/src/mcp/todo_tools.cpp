@@ -2,12 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "answer_fields.h"
 #include "dates.h"
-#include "knowledge_queries.h"
-#include "lookups.h"
 #include "mcp/tools.h"
 #include "ops.h"
+#include "todos/todo_operations.h"
 
 namespace orvane::mcp {
 
@@ -19,14 +17,15 @@ ToolOutcome tool_list_todos(const json& args) {
     // The database comes first, so a missing one is reported even for a bad scope.
     auto db = open_db();
     if (!db) return std::unexpected(friendly(db.error()));
-    DbResult<std::vector<Todo>> todos;
-    if (scope == "open") todos = list_todos(*db, false, limit);
-    else if (scope == "all") todos = list_todos(*db, true, limit);
-    else if (scope == "today") todos = list_open_todos_due_on(*db, local_today(), limit);
-    else if (scope == "overdue") todos = list_open_todos_overdue(*db, local_today(), limit);
+    TodoScope listing;
+    if (scope == "open") listing = TodoScope::Open;
+    else if (scope == "all") listing = TodoScope::All;
+    else if (scope == "today") listing = TodoScope::DueToday;
+    else if (scope == "overdue") listing = TodoScope::Overdue;
     else
         return std::unexpected(
             fmt::format("scope must be \"open\", \"all\", \"today\", or \"overdue\", got \"{}\"", scope));
+    auto todos = read_todos(*db, listing, limit, local_today());
     if (!todos) return std::unexpected(friendly(OpsError::database(todos.error())));
     return sorted_list(*todos);
 }
@@ -34,15 +33,12 @@ ToolOutcome tool_list_todos(const json& args) {
 ToolOutcome tool_get_todo_prompt(const json& args) {
     auto typed = required_text(args, "todo");
     if (!typed) return std::unexpected(typed.error());
-    auto db = open_db();
-    if (!db) return std::unexpected(friendly(db.error()));
-    auto todo = resolve_todo(*db, *typed, false);
-    if (!todo) return std::unexpected(friendly(todo.error()));
+    auto read = read_todo_prompt(*typed);
+    if (!read) return std::unexpected(friendly(read.error()));
     json result = json::object();
-    result["id"] = todo->id;
-    result["text"] = todo->text;
-    std::string_view prompt = todo->prompt ? trim_whitespace(*todo->prompt) : std::string_view{};
-    result["prompt"] = prompt.empty() ? json(nullptr) : json(std::string(prompt));
+    result["id"] = read->todo.id;
+    result["text"] = read->todo.text;
+    result["prompt"] = read->prompt ? json(*read->prompt) : json(nullptr);
     return result;
 }
 

@@ -3,23 +3,23 @@
 #include <memory>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "answer_fields.h"
-#include "client.h"
+#include "app_port.h"
 #include "commands.h"
-#include "ops.h"
 #include "output.h"
-#include "protocol.h"
 #include "routine_values.h"
+#include "routines/routine_operations.h"
 #include "routines/routine_rules.h"
 #include "schedule.h"
-#include "services/invoke_tool.h"
+#include "timezone.h"
 
 namespace orvane {
 
 namespace {
 
-// The values users type for --engine and --write-mode, and what the app is sent.
+// The values users type for --engine, --intelligence and --write-mode.
 const std::map<std::string, std::string>& kEngines = kEngineValues;
 const std::map<std::string, std::string> kWriteModes{{"draft", "draft"}, {"autonomous", "autonomous"}};
 const std::map<std::string, std::string> kIntelligences{{"fast", "fast"}, {"smart", "smart"}};
@@ -30,15 +30,48 @@ struct RoutineOptions {
     bool json = false;
 };
 
-std::optional<std::string> sent_as(const std::map<std::string, std::string>& values,
-                                   const std::optional<std::string>& typed) {
-    if (!typed) return std::nullopt;
-    return values.at(*typed);  // the parser only lets listed values through
+std::optional<TypedCount> typed_count(const std::optional<std::uint32_t>& n) {
+    if (!n) return std::nullopt;
+    return TypedCount{*n, std::to_string(*n)};
 }
 
-std::optional<Intelligence> intelligence_arg(const std::optional<std::string>& typed) {
-    if (!typed) return std::nullopt;
-    return *typed == "smart" ? Intelligence::Smart : Intelligence::Fast;
+std::string one_of(const std::vector<std::string>& names) {
+    return fmt::format("{{{}}}", fmt::join(names, ","));
+}
+
+// The command line's sentence for a broken rule. The parser's checks refuse most of these first,
+// in these same words.
+ActionError command_error(const RoutineError& error) {
+    if (const auto* failure = std::get_if<ActionError>(&error)) return *failure;
+    const auto& refusal = std::get<RoutineRefusal>(error);
+    using Rule = RoutineRefusal::Rule;
+    switch (refusal.rule) {
+        case Rule::BlankPrompt: return ActionError::message("--prompt: " + *prompt_refusal(""));
+        case Rule::BothSchedules: return ActionError::message("pass either --schedule or --cron, not both");
+        case Rule::NoSchedule: return ActionError::message("pass --schedule or --cron");
+        case Rule::NothingToChange:
+            return ActionError::message(
+                "nothing to change, pass at least one of --name, --prompt, --description, --schedule, --cron, "
+                "--timezone, --intelligence, --engine, --max-iterations, --write-mode");
+        case Rule::MaxIterations:
+            return ActionError::message("--max-iterations: " + *max_iterations_refusal(std::nullopt, refusal.value));
+        case Rule::UnknownTimezone: return ActionError::message("--timezone: " + unknown_timezone_message(refusal.value));
+        case Rule::UnknownIntelligence:
+            return ActionError::message(
+                fmt::format("--intelligence: {} not in {}", refusal.value, one_of(intelligence_names())));
+        case Rule::UnknownEngine:
+            return ActionError::message(fmt::format("--engine: {} not in {}", refusal.value, one_of(engine_names())));
+        case Rule::UnknownWriteMode:
+            return ActionError::message(
+                fmt::format("--write-mode: {} not in {}", refusal.value, one_of(write_mode_names())));
+    }
+    return ActionError::message("refused");
+}
+
+template <class T>
+ActionResult<T> on_command_line(RoutineResult<T> result) {
+    if (!result) return std::unexpected(command_error(result.error()));
+    return std::move(*result);
 }
 
 void print_scheduled_line(const std::string& cron, const std::optional<std::string>& tz) {
@@ -47,91 +80,63 @@ void print_scheduled_line(const std::string& cron, const std::optional<std::stri
 }
 
 ActionResult<void> cmd_create(const RoutineOptions& o) {
-    auto cron = resolve_schedule(o.schedule, o.cron);
-    if (!cron) return std::unexpected(cron.error());
-    if (!*cron) return std::unexpected(ActionError::message("pass --schedule or --cron"));
-    auto tz = o.timezone ? o.timezone : system_timezone();
-    CreateRoutineParams p;
-    p.name = o.name.value_or("");
-    p.description = o.description;
-    p.system_prompt = o.prompt.value_or("");
-    p.cron_expr = **cron;
-    p.timezone = tz;
-    p.intelligence = o.intelligence == std::optional<std::string>("smart") ? Intelligence::Smart : Intelligence::Fast;
-    p.engine = sent_as(kEngines, o.engine);
-    p.max_iterations = o.max_iterations;
-    p.write_mode = sent_as(kWriteModes, o.write_mode);
-    auto data = send_to_app(RequestCommand::create_routine(std::move(p)));
-    if (!data) return std::unexpected(data.error());
+    CreateRoutineRequest request{o.name.value_or(""), o.prompt.value_or(""), o.description, o.schedule, o.cron,
+                                 o.timezone,          o.intelligence,        o.engine,      o.write_mode,
+                                 typed_count(o.max_iterations)};
+    auto created = on_command_line(create_routine(running_app(), request));
+    if (!created) return std::unexpected(created.error());
     if (o.json) {
-        print_json(*data);
+        print_json(created->data);
         return {};
     }
-    const auto* id = find_field(*data, "id");
-    out(fmt::format("Created \"{}\" (id: {})\n", o.name.value_or(""),
+    const auto* id = find_field(created->data, "id");
+    out(fmt::format("Created \"{}\" (id: {})\n", request.name,
                     id && id->is_string() ? id->get<std::string>() : "?"));
-    print_scheduled_line(**cron, tz);
+    print_scheduled_line(created->cron, created->timezone);
     return {};
 }
 
 ActionResult<void> cmd_edit(const std::string& typed, const RoutineOptions& o) {
-    if (!o.name && !o.prompt && !o.description && !o.schedule && !o.cron && !o.timezone && !o.intelligence &&
-        !o.engine && !o.max_iterations && !o.write_mode)
-        return std::unexpected(ActionError::message(
-            "nothing to change, pass at least one of --name, --prompt, --description, --schedule, --cron, "
-            "--timezone, --intelligence, --engine, --max-iterations, --write-mode"));
-    auto routine = resolve_routine_id(typed);
-    if (!routine) return std::unexpected(routine.error());
-    auto cron = resolve_schedule(o.schedule, o.cron);
-    if (!cron) return std::unexpected(cron.error());
-    UpdateRoutineParams p;
-    p.id = routine->id;
-    p.name = o.name;
-    p.description = o.description;
-    p.system_prompt = o.prompt;
-    p.cron_expr = *cron;
-    p.timezone = o.timezone;
-    p.intelligence = intelligence_arg(o.intelligence);
-    p.engine = sent_as(kEngines, o.engine);
-    p.write_mode = sent_as(kWriteModes, o.write_mode);
-    p.max_iterations = o.max_iterations;
-    auto data = send_to_app(RequestCommand::update_routine(std::move(p)));
-    if (!data) return std::unexpected(data.error());
+    UpdateRoutineRequest request{typed,      o.name,         o.prompt, o.description, o.schedule,
+                                 o.cron,     o.timezone,     o.intelligence, o.engine, o.write_mode,
+                                 typed_count(o.max_iterations)};
+    auto updated = on_command_line(update_routine(running_app(), request));
+    if (!updated) return std::unexpected(updated.error());
     if (o.json) {
-        print_json(*data);
+        print_json(updated->data);
         return {};
     }
-    const auto* name = find_field(*data, "name");
-    out(fmt::format("Updated \"{}\" (id: {})\n", name && name->is_string() ? name->get<std::string>() : routine->name,
-                    routine->id));
-    if (*cron) print_scheduled_line(**cron, o.timezone);
+    const auto* name = find_field(updated->data, "name");
+    out(fmt::format("Updated \"{}\" (id: {})\n",
+                    name && name->is_string() ? name->get<std::string>() : updated->routine.name,
+                    updated->routine.id));
+    if (updated->cron) print_scheduled_line(*updated->cron, o.timezone);
     return {};
 }
 
 ActionResult<void> cmd_delete(const std::string& typed, bool force) {
-    auto routine = resolve_routine_id(typed);
-    if (!routine) return std::unexpected(routine.error());
-    if (!force) {
-        auto answer = confirm(
-            fmt::format("Delete \"{}\" (id: {})? This cannot be undone. [y/N] ", routine->name, routine->id),
-            fmt::format("deleting \"{}\" needs confirmation — rerun with --force", routine->name));
-        if (!answer) return std::unexpected(answer.error());
-        if (*answer == Answer::No) {
-            out("Cancelled — nothing was deleted.\n");
-            return {};
-        }
+    ConfirmDelete ask;
+    if (!force)
+        ask = [](const Routine& routine) -> ActionResult<bool> {
+            auto answer = confirm(
+                fmt::format("Delete \"{}\" (id: {})? This cannot be undone. [y/N] ", routine.name, routine.id),
+                fmt::format("deleting \"{}\" needs confirmation — rerun with --force", routine.name));
+            if (!answer) return std::unexpected(answer.error());
+            return *answer == Answer::Yes;
+        };
+    auto deleted = delete_routine(running_app(), typed, ask);
+    if (!deleted) return std::unexpected(deleted.error());
+    if (!*deleted) {
+        out("Cancelled — nothing was deleted.\n");
+        return {};
     }
-    auto data = send_to_app(RequestCommand::delete_routine({routine->id}));
-    if (!data) return std::unexpected(data.error());
-    out(fmt::format("Deleted \"{}\" (id: {})\n", routine->name, routine->id));
+    out(fmt::format("Deleted \"{}\" (id: {})\n", (*deleted)->name, (*deleted)->id));
     return {};
 }
 
 ActionResult<void> cmd_set_enabled(const std::string& typed, bool enabled) {
-    auto routine = resolve_routine_id(typed);
+    auto routine = set_routine_enabled(running_app(), typed, enabled);
     if (!routine) return std::unexpected(routine.error());
-    auto data = send_to_app(RequestCommand::set_enabled({routine->id, enabled}));
-    if (!data) return std::unexpected(data.error());
     if (enabled) {
         out(fmt::format("Enabled \"{}\"\n", routine->name));
         if (routine->trigger_type == TriggerType::Cron) print_scheduled_line(routine->cron_expr, std::nullopt);
@@ -142,20 +147,17 @@ ActionResult<void> cmd_set_enabled(const std::string& typed, bool enabled) {
 }
 
 ActionResult<void> cmd_run(const std::string& typed, const std::optional<std::string>& engine, bool json) {
-    auto routine = resolve_routine_id(typed);
-    if (!routine) return std::unexpected(routine.error());
-    auto client = Client::connect();
-    if (!client) return std::unexpected(client.error());
-    if (!json) err(fmt::format("Running \"{}\" — this can take a little while...\n", routine->name));
-    auto data = client->call(RequestCommand::run_routine({routine->id, sent_as(kEngines, engine)}));
-    if (!data) return std::unexpected(data.error());
+    auto ran = on_command_line(run_routine(running_app(), typed, engine, [json](const Routine& routine) {
+        if (!json) err(fmt::format("Running \"{}\" — this can take a little while...\n", routine.name));
+    }));
+    if (!ran) return std::unexpected(ran.error());
     if (json) {
-        print_json(*data);
+        print_json(ran->data);
         return {};
     }
-    const auto* status = find_field(*data, "status");
+    const auto* status = find_field(ran->data, "status");
     out(fmt::format("Run finished: {}\n", status && status->is_string() ? status->get<std::string>() : "unknown"));
-    out(fmt::format("View the output with: orvane outputs \"{}\" --last\n", routine->name));
+    out(fmt::format("View the output with: orvane outputs \"{}\" --last\n", ran->routine.name));
     return {};
 }
 

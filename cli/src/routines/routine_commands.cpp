@@ -10,6 +10,7 @@
 #include "record_text.h"
 #include "routine_printers.h"
 #include "routine_queries.h"
+#include "routines/routine_operations.h"
 
 namespace orvane {
 
@@ -25,9 +26,9 @@ struct OutputsArgs {
 };
 
 ActionResult<void> cmd_list(bool json) {
-    auto db = open_db();
-    if (!db) return std::unexpected(db.error());
     if (json) {
+        auto db = open_db();
+        if (!db) return std::unexpected(db.error());
         // The whole list is read, in one read transaction, into the spool before any of it is
         // written: a reader that stalls then holds up only this process, never the database.
         // Should the read fail, nothing is written, so no reader takes a part for the whole.
@@ -50,8 +51,8 @@ ActionResult<void> cmd_list(bool json) {
         if (auto sent = spool.release(); !sent) return std::unexpected(ActionError::message(sent.error()));
         return {};
     }
-    auto routines = list_routines(*db);
-    if (!routines) return std::unexpected(OpsError::database(routines.error()));
+    auto routines = read_routines();
+    if (!routines) return std::unexpected(routines.error());
     print_routines_table(*routines);
     return {};
 }
@@ -72,15 +73,12 @@ OpsResult<void> cmd_show(const std::string& typed, bool json) {
 }
 
 OpsResult<void> cmd_outputs(const OutputsArgs& a) {
-    auto db = open_db();
-    if (!db) return std::unexpected(db.error());
-    auto routine = resolve_routine(*db, a.routine);
-    if (!routine) return std::unexpected(routine.error());
     if (a.html) {
-        auto latest = list_outputs(*db, routine->id, 1);
-        if (!latest) return std::unexpected(OpsError::database(latest.error()));
+        auto latest = read_routine_outputs(a.routine, 1);
+        if (!latest) return std::unexpected(latest.error());
         std::optional<std::string> block;
-        if (!latest->empty() && latest->front().content) block = extract_trailing_html(*latest->front().content);
+        if (!latest->outputs.empty() && latest->outputs.front().content)
+            block = extract_trailing_html(*latest->outputs.front().content);
         if (!block) return std::unexpected(OpsError{OpsError::Kind::NoVisualOutput, {}, {}});
         out(*block + "\n");
         return {};
@@ -88,15 +86,17 @@ OpsResult<void> cmd_outputs(const OutputsArgs& a) {
     // SQLite's LIMIT is signed; anything larger means "all of them".
     // Without --last, one past the limit, to learn whether the limit cut the list.
     auto limit = a.last ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(a.limit, INT64_MAX - 1));
-    auto outputs = list_outputs(*db, routine->id, a.last ? limit : limit + 1);
-    if (!outputs) return std::unexpected(OpsError::database(outputs.error()));
+    auto read = read_routine_outputs(a.routine, a.last ? limit : limit + 1);
+    if (!read) return std::unexpected(read.error());
+    const Routine& routine = read->routine;
+    auto* outputs = &read->outputs;
     bool more = !a.last && outputs->size() > static_cast<std::size_t>(limit);
     if (more) outputs->resize(static_cast<std::size_t>(limit));
     if (!a.full && !a.last)
         for (auto& o : *outputs)
             if (o.content) o.content = truncate_text(*o.content, false);
     if (a.json) print_json_list(*outputs);
-    else print_outputs(routine->name, *outputs);
+    else print_outputs(routine.name, *outputs);
     note_cut_list(outputs->size(), std::nullopt, more, "outputs", "pass a larger --limit to see more");
     return {};
 }

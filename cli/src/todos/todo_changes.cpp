@@ -1,5 +1,5 @@
-// todos add, done, reopen, edit, prompt --set|--clear|--generate, run and delete: every change
-// is sent to the running app; the database is only read to find the to-do.
+// todos add, done, reopen, edit, prompt --set|--clear|--generate, run and delete: the options
+// mapped into a to-do operation, and its answer printed.
 #include "todos/todo_changes.h"
 
 #include <unistd.h>
@@ -10,83 +10,14 @@
 
 #include "answer_fields.h"
 #include "completion/offered_values.h"
-#include "client.h"
-#include "dates.h"
 #include "lookups.h"
 #include "output.h"
-#include "protocol.h"
 #include "services/invoke_tool.h"
+#include "todos/todo_operations.h"
 
 namespace orvane {
 
 using nlohmann::json;
-
-namespace todo_call {
-
-json add(const std::string& text, const std::optional<std::string>& due_date, const std::optional<unsigned>& priority) {
-    json args = {{"action", "add"}, {"text", text}};
-    if (due_date) args["due_date"] = *due_date;
-    if (priority) args["priority"] = *priority;
-    return args;
-}
-
-json by_id(const char* action, const std::string& id) { return {{"action", action}, {"id", id}}; }
-
-json update_text(const std::string& id, const std::string& text) {
-    return {{"action", "update_text"}, {"id", id}, {"text", text}};
-}
-
-json set_due_date(const std::string& id, const std::optional<std::string>& due_date) {
-    json args = by_id("set_due_date", id);
-    if (due_date) args["due_date"] = *due_date;
-    return args;
-}
-
-json set_priority(const std::string& id, const std::optional<unsigned>& priority) {
-    json args = by_id("set_priority", id);
-    if (priority) args["priority"] = *priority;
-    return args;
-}
-
-json set_prompt(const std::string& id, const std::string& prompt) {
-    return {{"action", "set_prompt"}, {"id", id}, {"prompt", prompt}};
-}
-
-}  // namespace todo_call
-
-ActionResult<std::optional<std::string>> parse_due_option(const std::optional<std::string>& typed) {
-    if (!typed) return std::nullopt;
-    auto due = parse_due_date(*typed, local_today_date());
-    if (!due) return std::unexpected(ActionError::message(due.error()));
-    return std::optional<std::string>(std::move(*due));
-}
-
-ActionResult<std::optional<unsigned>> parse_priority_option(const std::optional<std::string>& typed) {
-    if (!typed) return std::nullopt;
-    auto priority = parse_priority(*typed);
-    if (!priority) return std::unexpected(ActionError::message(priority.error()));
-    return std::optional<unsigned>(*priority);
-}
-
-std::vector<json> edit_calls(const std::string& id, const TodoEdit& edit) {
-    std::vector<json> calls;
-    if (edit.text) calls.push_back(todo_call::update_text(id, *edit.text));
-    if (edit.due_date) calls.push_back(todo_call::set_due_date(id, *edit.due_date));
-    if (edit.priority) calls.push_back(todo_call::set_priority(id, *edit.priority));
-    return calls;
-}
-
-ActionResult<std::vector<json>> apply_calls(const std::vector<json>& calls,
-                                            const std::function<void(const json&)>& on_answer) {
-    std::vector<json> answers;
-    for (const json& call : calls) {
-        auto answer = invoke_tool(kManageTodos, call);
-        if (!answer) return std::unexpected(answer.error());
-        if (on_answer) on_answer(*answer);
-        answers.push_back(std::move(*answer));
-    }
-    return answers;
-}
 
 namespace {
 
@@ -99,101 +30,98 @@ std::string joined_words(const std::vector<std::string>& words) {
     return std::string(trim_whitespace(text));
 }
 
+// The command line's sentence for a broken rule.
+ActionError command_error(const TodoError& error) {
+    if (const auto* failure = std::get_if<ActionError>(&error)) return *failure;
+    switch (std::get<TodoRefusal>(error)) {
+        case TodoRefusal::BlankText:
+            return ActionError::message("pass the to-do text, e.g. `orvane todos add \"Buy milk\"`");
+        case TodoRefusal::NothingToChange:
+            return ActionError::message(
+                "nothing to change — pass at least one of --text, --due, --clear-due, --priority, --clear-priority");
+        case TodoRefusal::BlankNewText:
+            return ActionError::message("the new to-do text is empty — pass some text with --text");
+    }
+    return ActionError::message("refused");
+}
+
+// The answer as it is printed: the whole of it with --json, else its result text.
+ActionResult<void> print_answer(const ActionResult<json>& answer, bool as_json) {
+    if (!answer) return std::unexpected(answer.error());
+    if (as_json) print_json(*answer);
+    else out(tool_result_text(*answer) + "\n");
+    return {};
+}
+
 }  // namespace
 
 ActionResult<void> cmd_todos_add(const std::vector<std::string>& words, const std::optional<std::string>& due,
                                  const std::optional<std::string>& priority, bool json) {
-    std::string text = joined_words(words);
-    if (text.empty()) return std::unexpected(ActionError::message("pass the to-do text, e.g. `orvane todos add \"Buy milk\"`"));
-    auto due_date = parse_due_option(due);
-    if (!due_date) return std::unexpected(due_date.error());
-    auto level = parse_priority_option(priority);
-    if (!level) return std::unexpected(level.error());
-    return invoke_tool_and_print(kManageTodos, todo_call::add(text, *due_date, *level), json);
+    auto answer = add_todo(running_app(), AddTodoRequest{joined_words(words), due, priority});
+    if (!answer) return std::unexpected(command_error(answer.error()));
+    return print_answer(*answer, json);
 }
 
 ActionResult<void> cmd_todos_set_done(const std::string& query, bool done, bool json) {
-    // Completing wants an open to-do, reopening a completed one.
-    auto todo = resolve_todo_handle(query, !done);
-    if (!todo) return std::unexpected(todo.error());
-    return invoke_tool_and_print(kManageTodos, todo_call::by_id(done ? "complete" : "reopen", todo->id), json);
+    return print_answer(set_todo_done(running_app(), query, done), json);
 }
 
 ActionResult<void> cmd_todos_edit(const std::string& query, const TodoEditArgs& args, bool json) {
-    if (!args.text && !args.due && !args.clear_due && !args.priority && !args.clear_priority)
-        return std::unexpected(ActionError::message(
-            "nothing to change — pass at least one of --text, --due, --clear-due, --priority, --clear-priority"));
-    // A blank text would leave a to-do that nothing can name or show.
-    if (args.text && trim_whitespace(*args.text).empty())
-        return std::unexpected(ActionError::message("the new to-do text is empty — pass some text with --text"));
-    TodoEdit edit;
-    edit.text = args.text;
-    auto due_date = parse_due_option(args.due);
-    if (!due_date) return std::unexpected(due_date.error());
-    // emplace: an empty inner value (removing it) must still count as a change.
-    if (args.due || args.clear_due) edit.due_date.emplace(*due_date);
-    auto priority = parse_priority_option(args.priority);
-    if (!priority) return std::unexpected(priority.error());
-    if (args.priority || args.clear_priority) edit.priority.emplace(*priority);
-
-    auto todo = resolve_todo_handle(query, false);
-    if (!todo) return std::unexpected(todo.error());
-    auto answers = apply_calls(edit_calls(todo->id, edit), [json](const nlohmann::json& answer) {
+    EditTodoRequest request{query, args.text, args.due, args.priority, args.clear_due, args.clear_priority};
+    auto edited = edit_todo(running_app(), request, [json](const nlohmann::json& answer) {
         if (!json) out(tool_result_text(answer) + "\n");
     });
-    if (!answers) return std::unexpected(answers.error());
-    if (json) print_json(nlohmann::json{{"applied", *answers}, {"id", todo->id}});
+    if (!edited) return std::unexpected(command_error(edited.error()));
+    if (json) print_json(nlohmann::json{{"applied", edited->applied}, {"id", edited->id}});
     return {};
 }
 
 ActionResult<void> cmd_todos_prompt_change(const std::string& query, const std::optional<std::string>& set,
                                            bool clear, bool generate, bool json) {
-    auto todo = resolve_todo_handle(query, false);
-    if (!todo) return std::unexpected(todo.error());
-    nlohmann::json call;
-    if (set) call = todo_call::set_prompt(todo->id, *set);
-    else if (clear) call = todo_call::by_id("clear_prompt", todo->id);
-    else if (generate) call = todo_call::by_id("generate_prompt", todo->id);
+    PromptChange change;
+    if (set) change = SetPrompt{*set};
+    else if (clear) change = ClearPrompt{};
+    else if (generate) change = GeneratePrompt{};
     else return std::unexpected(ActionError::message("pass --set, --clear or --generate"));
-    return invoke_tool_and_print(kManageTodos, std::move(call), json);
+    return print_answer(change_todo_prompt(running_app(), query, change), json);
 }
 
 ActionResult<void> cmd_todos_run(const std::string& query, bool mark_done, bool json) {
-    auto todo = resolve_todo_handle(query, false);
-    if (!todo) return std::unexpected(todo.error());
-    // Connect before the notice, so a missing app is reported without a "Running" line first.
-    auto client = Client::connect();
-    if (!client) return std::unexpected(client.error());
-    if (!json && current_io().err_is_terminal)
-        err(fmt::format("Running \"{}\", this can take a little while...\n", todo->text));
-    auto answer = client->call(RequestCommand::run_todo({todo->id, mark_done}));
-    if (!answer) return std::unexpected(answer.error());
+    // The notice comes once the app is reached, so a missing app is reported without it.
+    auto ran = run_todo(running_app(), query, mark_done, [json](const Todo& todo) {
+        if (!json && current_io().err_is_terminal)
+            err(fmt::format("Running \"{}\", this can take a little while...\n", todo.text));
+    });
+    if (!ran) return std::unexpected(ran.error());
     if (json) {
-        print_json(*answer);
+        print_json(ran->data);
         return {};
     }
-    const auto* text = find_field(*answer, "text");
+    const auto* text = find_field(ran->data, "text");
     out((text && text->is_string() ? text->get<std::string>() : std::string()) + "\n");
-    if (mark_done && bool_field(*answer, "completed").value_or(false))
-        out(fmt::format("\n\"{}\" is marked done.\n", todo->text));
+    if (mark_done && bool_field(ran->data, "completed").value_or(false))
+        out(fmt::format("\n\"{}\" is marked done.\n", ran->todo.text));
     return {};
 }
 
 ActionResult<void> cmd_todos_delete(const std::string& query, bool force, bool json) {
-    auto todo = resolve_todo_handle(query, false);
-    if (!todo) return std::unexpected(todo.error());
-    if (!force) {
-        auto answer =
-            confirm(fmt::format("Delete \"{}\" (id: {})? This cannot be undone. [y/N] ", todo->text, todo->id),
-                    fmt::format("deleting \"{}\" needs confirmation — rerun with --force", todo->text));
-        if (!answer) return std::unexpected(answer.error());
-        if (*answer == Answer::No) {
-            if (json) print_json(nlohmann::json{{"deleted", false}, {"id", todo->id}});
-            else out("Cancelled — nothing was deleted.\n");
-            return {};
-        }
+    ConfirmTodoDelete ask;
+    if (!force)
+        ask = [](const Todo& todo) -> ActionResult<bool> {
+            auto answer =
+                confirm(fmt::format("Delete \"{}\" (id: {})? This cannot be undone. [y/N] ", todo.text, todo.id),
+                        fmt::format("deleting \"{}\" needs confirmation — rerun with --force", todo.text));
+            if (!answer) return std::unexpected(answer.error());
+            return *answer == Answer::Yes;
+        };
+    auto deleted = delete_todo(running_app(), query, ask);
+    if (!deleted) return std::unexpected(deleted.error());
+    if (!deleted->answer) {
+        if (json) print_json(nlohmann::json{{"deleted", false}, {"id", deleted->todo.id}});
+        else out("Cancelled — nothing was deleted.\n");
+        return {};
     }
-    return invoke_tool_and_print(kManageTodos, todo_call::by_id("delete", todo->id), json);
+    return print_answer(*deleted->answer, json);
 }
 
 namespace {

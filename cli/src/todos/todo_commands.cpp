@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "commands.h"
-#include "connectors.h"
 #include "dates.h"
 #include "knowledge/knowledge_commands.h"
 #include "knowledge/knowledge_printers.h"
@@ -15,6 +14,7 @@
 #include "option_conflicts.h"
 #include "output.h"
 #include "todos/todo_changes.h"
+#include "todos/todo_operations.h"
 
 namespace orvane {
 
@@ -39,8 +39,8 @@ OpsResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool js
         case TodoListing::Open:
         case TodoListing::All: {
             // SQLite's LIMIT is signed; anything larger means "all of them".
-            todos = list_todos(*db, listing == TodoListing::All,
-                               static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)));
+            todos = read_todos(*db, listing == TodoListing::All ? TodoScope::All : TodoScope::Open,
+                               static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)), today);
             if (listing == TodoListing::All) empty_line = kNoTodosYet;
             if (todos && todos->size() >= limit) {
                 auto count = count_todos(*db, listing == TodoListing::All);
@@ -50,11 +50,11 @@ OpsResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool js
             break;
         }
         case TodoListing::DueToday:
-            todos = list_open_todos_due_on(*db, today, kDueListLimit + 1);
+            todos = read_todos(*db, TodoScope::DueToday, kDueListLimit + 1, today);
             empty_line = kNothingDueToday;
             break;
         case TodoListing::Overdue:
-            todos = list_open_todos_overdue(*db, today, kDueListLimit + 1);
+            todos = read_todos(*db, TodoScope::Overdue, kDueListLimit + 1, today);
             empty_line = kNothingOverdue;
             break;
     }
@@ -96,13 +96,10 @@ OpsResult<void> cmd_todos_show(const std::string& query, bool json) {
 
 // Printing only: changing the prompt is the app's job.
 OpsResult<void> cmd_todos_prompt(const std::string& query, bool json) {
-    auto todo = resolve_todo_handle(query, false);
-    if (!todo) return std::unexpected(todo.error());
-    std::optional<std::string> prompt;
-    if (todo->prompt) {
-        std::string trimmed = trim(*todo->prompt);
-        if (!trimmed.empty()) prompt = std::move(trimmed);
-    }
+    auto read = read_todo_prompt(query);
+    if (!read) return std::unexpected(read.error());
+    const Todo* todo = &read->todo;
+    const std::optional<std::string>& prompt = read->prompt;
     if (json) {
         // Keys in alphabetical order.
         ojson j = ojson::object();

@@ -77,9 +77,9 @@ TEST(FlowOperations, EachVerbSendsItsOneRequestWithTheQuickDeadline) {
         auto answer = c.run(app);
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(*answer, (json{{"seen", true}}));
-        ASSERT_EQ(app.sent().size(), 1u);
-        EXPECT_EQ(app.sent()[0].request, c.request);
-        EXPECT_EQ(app.sent()[0].deadline_secs, kQuickDeadlineSecs);
+        ASSERT_EQ(app.sent.size(), 1u);
+        EXPECT_EQ(app.sent[0], c.request);
+        EXPECT_EQ(app.deadlines[0], kQuickDeadlineSecs);
     }
 }
 
@@ -107,7 +107,7 @@ TEST(FlowOperations, RefusalsSendNothing) {
         ASSERT_FALSE(answer.has_value());
         EXPECT_FALSE(std::holds_alternative<ActionError>(answer.error()));
         EXPECT_EQ(flow_error_text(answer.error()), c.text);
-        EXPECT_TRUE(app.sent().empty());
+        EXPECT_TRUE(app.sent.empty());
     }
 }
 
