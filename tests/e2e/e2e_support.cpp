@@ -52,7 +52,8 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
             int devnull = open("/dev/null", O_RDONLY);
             dup2(devnull, 0);
         }
-        dup2(out_pipe[1], 1);
+        if (opts.stdout_closed) close(1);
+        else dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         signal(SIGPIPE, SIG_DFL);
@@ -78,6 +79,11 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
     Result r;
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_fds = 2;
+    if (opts.stdout_closed) {
+        close(out_pipe[0]);
+        fds[0].fd = -1;
+        --open_fds;
+    }
     char buf[65536];
     while (open_fds > 0) {
         if (poll(fds, 2, -1) < 0) break;
@@ -114,16 +120,6 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
 Result orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts) {
     opts.env.emplace("ORVANE_DATA_DIR", data_dir.string());
     return run(ORVANE_BIN, args, opts);
-}
-
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-e2e-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 void seed(const std::filesystem::path& dir, const std::vector<std::string>& extra) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace e2e {
 
 struct Result {
@@ -21,6 +23,7 @@ struct RunOptions {
     std::vector<std::string> unset;          // removed from it
     std::optional<std::string> input;        // stdin; /dev/null when absent
     bool close_stdout_early = false;         // reader goes away after the first bytes
+    bool stdout_closed = false;              // the program starts with no standard output at all
 };
 
 Result run(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts = {});
@@ -28,17 +31,7 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
 Result orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts = {});
 
 // A fresh temporary directory, removed when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = orvane::testing::TempDir;
 
 // Seeds `dir` with the stand-in's sample data; fails the calling test on error.
 void seed(const std::filesystem::path& dir, const std::vector<std::string>& extra = {});
