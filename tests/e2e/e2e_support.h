@@ -30,6 +30,17 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
 // orvane with ORVANE_DATA_DIR set to `data_dir`.
 Result orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts = {});
 
+// Standard input on a pseudo-terminal, for the prompts that ask only a person at a terminal.
+struct TerminalInput {
+    std::string typed;             // what the person types
+    std::string after;             // typed once standard error shows this; empty: typed ahead
+    bool stderr_on_terminal = false;  // then `err` is what the terminal showed
+};
+// orvane with ORVANE_DATA_DIR set to `data_dir` and standard input on a terminal; standard
+// output (and standard error, unless on the terminal) captured.
+Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
+                          const TerminalInput& input);
+
 // A fresh temporary directory, removed when the object goes.
 using TempDir = orvane::testing::TempDir;
 
