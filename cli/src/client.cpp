@@ -55,11 +55,10 @@ struct FdGuard {
     int release() { return std::exchange(fd, -1); }
 };
 
-bool set_timeout(int fd, int option, std::uint64_t secs) {
-    if (secs > kMaxSecs) secs = kMaxSecs;
+bool set_timeout(int fd, int option, std::chrono::milliseconds wait) {
     timeval tv{};
-    tv.tv_sec = static_cast<decltype(tv.tv_sec)>(secs);
-    tv.tv_usec = 0;
+    tv.tv_sec = static_cast<decltype(tv.tv_sec)>(wait.count() / 1000);
+    tv.tv_usec = static_cast<decltype(tv.tv_usec)>(wait.count() % 1000 * 1000);
     return ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
 }
 
@@ -247,7 +246,8 @@ std::expected<Client, ClientError> Client::connect(const std::filesystem::path& 
     // An app whose listen backlog is full is busy, not gone. Linux makes connect wait for room
     // (bounded by the send timeout below); macOS refuses at once, as it refuses a stale file. The
     // refusal is retried, paced, for as long as Linux would wait, while a live socket is there.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(kQuickDeadlineSecs);
+    const auto quick_wait = limits.second * static_cast<std::int64_t>(kQuickDeadlineSecs);
+    const auto give_up = std::chrono::steady_clock::now() + quick_wait;
     auto pause = std::chrono::milliseconds(10);
     int connected = -1;
     for (;;) {
@@ -260,7 +260,7 @@ std::expected<Client, ClientError> Client::connect(const std::filesystem::path& 
 #endif
         // Set before connecting as well: where connect blocks on an app that stopped
         // accepting, the send timeout bounds that wait too.
-        if (!set_timeout(sock.fd, SO_SNDTIMEO, kQuickDeadlineSecs)) return std::unexpected(io_error(last_error()));
+        if (!set_timeout(sock.fd, SO_SNDTIMEO, quick_wait)) return std::unexpected(io_error(last_error()));
         if (connect_retrying(sock.fd, target, addr_len) == 0) {
             connected = sock.release();
             break;

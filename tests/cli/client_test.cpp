@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/socket_options.h"
+#include "support/fake_app.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
@@ -33,108 +35,9 @@ const std::string kHandshakeLine = R"({"id":0,"cmd":"handshake","params":{"proto
 const std::string kHandshakeOk = "{\"id\":0,\"ok\":true,\"data\":{\"app_version\":\"2.0\"}}\n";
 const std::string kNotRunning = "The Orvane app must be running for this command. Open Orvane and try again.";
 
-// A short folder under /tmp: socket paths must stay within sun_path.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/orvane-ct-XXXXXX";
-        char* made = ::mkdtemp(tmpl);
-        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-// The app's end of one accepted connection, as a test script sees it.
-struct Peer {
-    int fd;
-    std::string buffer;
-    std::vector<std::string>* received;
-
-    // One line without its newline; nothing at end of stream.
-    std::optional<std::string> read_line() {
-        for (;;) {
-            if (auto nl = buffer.find('\n'); nl != std::string::npos) {
-                std::string line = buffer.substr(0, nl);
-                buffer.erase(0, nl + 1);
-                received->push_back(line);
-                return line;
-            }
-            char chunk[65536];
-            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return std::nullopt;
-            buffer.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    void write(const std::string& text) {
-        std::size_t sent = 0;
-        while (sent < text.size()) {
-            ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-    void answer_handshake() {
-        read_line();
-        write(kHandshakeOk);
-    }
-    // Keep the connection open, unanswered, until the client hangs up.
-    void wait_for_hangup() {
-        while (read_line()) {}
-    }
-};
-
-// A scripted stand-in for the app: listens on <dir>/cli.sock, accepts one connection and
-// runs the script on it, then closes everything. The received lines can be read after join().
-class FakeApp {
-public:
-    explicit FakeApp(std::function<void(Peer&)> script) {
-        socket_ = dir_.path / "cli.sock";
-        listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, socket_.c_str(), sizeof addr.sun_path - 1);
-        if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 4) != 0)
-            throw std::runtime_error("fake app could not listen");
-        thread_ = std::thread([this, script = std::move(script)] {
-            // Bounded waits, so a faulty client fails the test instead of hanging it.
-            pollfd p{listen_fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20000) == 1) {
-                int conn = ::accept(listen_fd_, nullptr, nullptr);
-                if (conn >= 0) {
-                    testing::no_sigpipe(conn);
-                    timeval tv{20, 0};
-                    ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-                    Peer peer{conn, {}, &received_};
-                    script(peer);
-                    ::close(conn);
-                }
-            }
-            ::close(listen_fd_);
-        });
-    }
-    ~FakeApp() { join(); }
-
-    const fs::path& socket() const { return socket_; }
-    const fs::path& dir() const { return dir_.path; }
-    void join() {
-        if (thread_.joinable()) thread_.join();
-    }
-    // The lines the app received; call after join().
-    const std::vector<std::string>& received() const { return received_; }
-
-private:
-    TempDir dir_;
-    fs::path socket_;
-    int listen_fd_ = -1;
-    std::thread thread_;
-    std::vector<std::string> received_;
-};
+using FakeApp = testing::ScriptedApp;
+using testing::Peer;
+using testing::TempDir;
 
 // One deadline "second" of 100 ms: the deadline tests wait half a second, not five.
 constexpr std::chrono::milliseconds kFastSecond{100};
@@ -145,16 +48,8 @@ RequestCommand some_create() {
 }
 
 // Restores one environment variable when the test ends.
-struct EnvGuard {
-    std::string name;
-    std::optional<std::string> old;
-    explicit EnvGuard(std::string n) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str())) old = v;
-    }
-    ~EnvGuard() {
-        if (old) ::setenv(name.c_str(), old->c_str(), 1);
-        else ::unsetenv(name.c_str());
-    }
+struct EnvGuard : testing::ScopedEnv {
+    explicit EnvGuard(const std::string& name) { keep(name); }
 };
 
 // --- Messages -------------------------------------------------------------------------------
@@ -269,7 +164,7 @@ TEST(ClientConnect, UnresolvableDataDirectoryIsAPathsError) {
 TEST(ClientConnect, NoAppListeningIsNotRunning) {
     TempDir dir;
     // A socket file whose app quit without removing it.
-    fs::path stale = dir.path / "stale.sock";
+    fs::path stale = dir.path() / "stale.sock";
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -278,10 +173,10 @@ TEST(ClientConnect, NoAppListeningIsNotRunning) {
     ::close(fd);
     ASSERT_TRUE(fs::exists(stale));
     // A plain file where the socket should be.
-    fs::path plain = dir.path / "plain.sock";
+    fs::path plain = dir.path() / "plain.sock";
     std::ofstream(plain) << "x";
 
-    for (const fs::path& p : {dir.path / "cli.sock", stale, plain}) {
+    for (const fs::path& p : {dir.path() / "cli.sock", stale, plain}) {
         auto client = Client::connect(p);
         ASSERT_FALSE(client) << p;
         EXPECT_TRUE(client.error().is<ClientError::NotRunning>()) << p << ": " << client.error().message();
@@ -293,7 +188,7 @@ TEST(ClientConnect, NoAppListeningIsNotRunning) {
 // macOS (Linux refuses a bound socket that is not listening yet the same way).
 struct RefusingSocket {
     TempDir dir;
-    fs::path path = dir.path / "cli.sock";
+    fs::path path = dir.path() / "cli.sock";
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     RefusingSocket() {
         sockaddr_un addr{};
@@ -314,7 +209,7 @@ TEST(ClientConnect, AnAppThatRefusesForAMomentIsWaitedFor) {
         int conn = ::accept(app.fd, nullptr, nullptr);
         ASSERT_GE(conn, 0);
         std::vector<std::string> received;
-        Peer peer{conn, {}, &received};
+        Peer peer{conn, testing::LineIn(conn), &received};
         peer.answer_handshake();
         peer.wait_for_hangup();
         ::close(conn);
@@ -329,16 +224,16 @@ TEST(ClientConnect, AnAppThatRefusesForAMomentIsWaitedFor) {
 TEST(ClientConnect, AnAppThatKeepsRefusingIsBusyNotGone) {
     RefusingSocket app;
     auto start = std::chrono::steady_clock::now();
-    auto client = Client::connect(app.path);
+    auto client = Client::connect(app.path, kFastLimits);
     auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(client);
     EXPECT_TRUE(client.error().is<ClientError::Timeout>()) << client.error().message();
     EXPECT_EQ(client.error().message(),
               "the Orvane app did not respond within 5 seconds \u2014 it may be busy or unresponsive. Try again, or "
               "restart the app.");
-    // As long as a connect to a full backlog waits on Linux, and no longer.
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
-    EXPECT_LT(waited, std::chrono::seconds(8));
+    // As long as a connect to a full backlog waits on Linux (5 deadline seconds), and no longer.
+    EXPECT_GE(waited, 5 * kFastSecond - std::chrono::milliseconds(110));
+    EXPECT_LT(waited, 5 * kFastSecond + std::chrono::milliseconds(1500));
 
     // Once the socket is gone the same file is stale: not running, at once.
     ::close(app.fd);
@@ -352,7 +247,7 @@ TEST(ClientConnect, AnAppThatKeepsRefusingIsBusyNotGone) {
 
 TEST(ClientConnect, SocketPathTooLongForTheSystemIsAClearError) {
     TempDir dir;
-    fs::path deep = dir.path;
+    fs::path deep = dir.path();
     while (deep.native().size() < sizeof(sockaddr_un{}.sun_path) + 20) deep /= "a-rather-long-folder-name";
     fs::create_directories(deep);
     fs::path sock = deep / "cli.sock";

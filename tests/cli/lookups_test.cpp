@@ -8,20 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/app_schema.h"
+#include "support/scoped_env.h"
+
 using namespace orvane;
 
 namespace {
 
-constexpr const char* kSchema = R"(
-CREATE TABLE todos (id TEXT PRIMARY KEY, text TEXT NOT NULL, completed INTEGER NOT NULL, created_at TEXT NOT NULL,
-  completed_at TEXT, due_date TEXT, priority INTEGER, source_type TEXT, prompt TEXT,
-  deleted INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE library_items (id TEXT PRIMARY KEY, note_path TEXT, title TEXT, url TEXT, canonical_url TEXT,
-  source TEXT, author TEXT, kind TEXT NOT NULL, published_at TEXT, captured_at TEXT NOT NULL, summary TEXT,
-  key_points_json TEXT NOT NULL DEFAULT '[]', tags_json TEXT NOT NULL DEFAULT '[]',
-  status TEXT NOT NULL DEFAULT 'ready', error TEXT, extracted_via TEXT);
-CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
-)";
 
 class LookupDb : public ::testing::Test {
 protected:
@@ -29,7 +22,7 @@ protected:
         auto opened = Db::open_readwrite(":memory:");
         ASSERT_TRUE(opened) << opened.error().message;
         db_.emplace(std::move(*opened));
-        ASSERT_TRUE(db_->exec(kSchema));
+        ASSERT_TRUE(orvane::testing::create_app_schema(*db_));
     }
 
     template <class... Args>
@@ -40,12 +33,13 @@ protected:
 
     void todo(const std::string& id, const std::string& text, bool completed = false,
               const std::string& created_at = "2026-07-01T09:00:00Z", bool deleted = false) {
-        run("INSERT INTO todos (id, text, completed, created_at, deleted) VALUES (?1, ?2, ?3, ?4, ?5)", id, text,
-            std::int64_t{completed}, created_at, std::int64_t{deleted});
+        run("INSERT INTO todos (id, text, completed, created_at, deleted, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?4)",
+            id, text, std::int64_t{completed}, created_at, std::int64_t{deleted});
     }
 
     void item(const std::string& id, const std::optional<std::string>& title, const std::string& captured_at) {
-        run("INSERT INTO library_items (id, kind, captured_at) VALUES (?1, 'article', ?2)", id, captured_at);
+        run("INSERT INTO library_items (id, kind, captured_at, updated_at) VALUES (?1, 'article', ?2, ?2)", id,
+            captured_at);
         if (title) run("UPDATE library_items SET title = ?2 WHERE id = ?1", id, *title);
     }
 
@@ -222,22 +216,7 @@ TEST_F(LookupDb, LibraryItemNotFound) {
 
 // ---------------------------------------------------------------- workspace
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using orvane::testing::ScopedEnv;
 
 TEST_F(LookupDb, WorkspaceDefaultsToTheDataDirectorysMemoryFolder) {
     ScopedEnv data("ORVANE_DATA_DIR", "/tmp/orvane-lookups-data");
@@ -246,7 +225,8 @@ TEST_F(LookupDb, WorkspaceDefaultsToTheDataDirectorysMemoryFolder) {
     EXPECT_EQ(r->path, std::filesystem::path("/tmp/orvane-lookups-data") / "memory");
     EXPECT_EQ(r->source, WorkspaceSource::Default);
 
-    run("INSERT INTO settings VALUES ('workspace_path', ?1)", std::string(" /  "));
+    run("INSERT INTO settings (key, value, updated_at) VALUES ('workspace_path', ?1, '2026-07-01T09:00:00Z')",
+        std::string(" /  "));
     auto set = resolve_workspace(db());
     ASSERT_TRUE(set);
     EXPECT_EQ(set->path, std::filesystem::path("/"));

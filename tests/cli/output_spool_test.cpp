@@ -7,25 +7,32 @@
 
 #include <gtest/gtest.h>
 
+#include "support/run_in_memory.h"
+
 namespace orvane {
 namespace {
 
+using orvane::testing::run_with_io;
+
 std::string released(OutputSpool& spool) {
-    ::testing::internal::CaptureStdout();
-    auto done = spool.release();
-    std::fflush(stdout);
-    std::string text = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(done) << done.error();
-    return text;
+    auto r = run_with_io([&] {
+        auto done = spool.release();
+        EXPECT_TRUE(done) << done.error();
+        return done ? 0 : 1;
+    });
+    EXPECT_EQ(r.err, "");
+    return r.out;
 }
 
 TEST(OutputSpool, NothingIsWrittenBeforeTheRelease) {
     OutputSpool spool(16);
-    ::testing::internal::CaptureStdout();
-    spool.write("[\n  1");
-    spool.write(std::string(100, 'x'));
-    std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    auto r = run_with_io([&] {
+        spool.write("[\n  1");
+        spool.write(std::string(100, 'x'));
+        return 0;
+    });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(released(spool), "[\n  1" + std::string(100, 'x'));
 }
 
 TEST(OutputSpool, ReleasesEverythingInOrderFromMemoryAndFile) {

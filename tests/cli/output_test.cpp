@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "output.h"
+#include "support/scoped_env.h"
 
 using namespace orvane;
 
@@ -46,8 +47,7 @@ TEST(FormatTimestamp, DropsSecondsInUtc) {
 }
 
 TEST(ShortTimestamp, LocalTimeOrTextUnchanged) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    ::orvane::testing::ScopedEnv tz("TZ", "UTC");
     EXPECT_EQ(short_timestamp("2025-03-01T11:30:00+02:00"), "2025-03-01 09:30");
     EXPECT_EQ(short_timestamp("yesterday"), "yesterday");
 }

@@ -52,7 +52,8 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
             int devnull = open("/dev/null", O_RDONLY);
             dup2(devnull, 0);
         }
-        dup2(out_pipe[1], 1);
+        if (opts.stdout_closed) close(1);
+        else dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         signal(SIGPIPE, SIG_DFL);
@@ -78,6 +79,11 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
     Result r;
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_fds = 2;
+    if (opts.stdout_closed) {
+        close(out_pipe[0]);
+        fds[0].fd = -1;
+        --open_fds;
+    }
     char buf[65536];
     while (open_fds > 0) {
         if (poll(fds, 2, -1) < 0) break;
@@ -116,14 +122,77 @@ Result orvane(const std::filesystem::path& data_dir, const std::vector<std::stri
     return run(ORVANE_BIN, args, opts);
 }
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-e2e-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
+                          const TerminalInput& input) {
+    Result r;
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return r;
+    }
+    std::string slave_name = ptsname(master);
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
+    std::vector<std::string> owned{ORVANE_BIN};
+    owned.insert(owned.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string data_env = "ORVANE_DATA_DIR=" + data_dir.string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int slave = open(slave_name.c_str(), O_RDWR);
+        if (slave < 0) _exit(126);
+        dup2(slave, 0);
+        dup2(out_pipe[1], 1);
+        dup2(input.stderr_on_terminal ? slave : err_pipe[1], 2);
+        for (int fd : {slave, master, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        putenv(data_env.data());
+        execv(ORVANE_BIN, argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    // Waits for the prompt on standard error first, when asked to.
+    std::string err;
+    char buf[4096];
+    if (!input.after.empty() && !input.stderr_on_terminal) {
+        while (err.find(input.after) == std::string::npos) {
+            ssize_t n = read(err_pipe[0], buf, sizeof buf);
+            if (n <= 0) break;
+            err.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    // The terminal holds the line until the program reads it.
+    if (!input.typed.empty() && write(master, input.typed.data(), input.typed.size()) < 0) ADD_FAILURE() << "typing failed";
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    int open_fds = 2;
+    while (open_fds > 0) {
+        if (poll(fds, 2, -1) < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? r.out : err).append(buf, static_cast<std::size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.err = err;
+    if (input.stderr_on_terminal) {
+        // What is still buffered once the program has gone; then the terminal reports an error.
+        r.err.clear();
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<std::size_t>(n));
+    }
+    close(master);
+    return r;
 }
 
 void seed(const std::filesystem::path& dir, const std::vector<std::string>& extra) {

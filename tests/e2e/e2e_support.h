@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace e2e {
 
 struct Result {
@@ -21,24 +23,26 @@ struct RunOptions {
     std::vector<std::string> unset;          // removed from it
     std::optional<std::string> input;        // stdin; /dev/null when absent
     bool close_stdout_early = false;         // reader goes away after the first bytes
+    bool stdout_closed = false;              // the program starts with no standard output at all
 };
 
 Result run(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts = {});
 // orvane with ORVANE_DATA_DIR set to `data_dir`.
 Result orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts = {});
 
-// A fresh temporary directory, removed when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+// Standard input on a pseudo-terminal, for the prompts that ask only a person at a terminal.
+struct TerminalInput {
+    std::string typed;             // what the person types
+    std::string after;             // typed once standard error shows this; empty: typed ahead
+    bool stderr_on_terminal = false;  // then `err` is what the terminal showed
 };
+// orvane with ORVANE_DATA_DIR set to `data_dir` and standard input on a terminal; standard
+// output (and standard error, unless on the terminal) captured.
+Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
+                          const TerminalInput& input);
+
+// A fresh temporary directory, removed when the object goes.
+using TempDir = orvane::testing::TempDir;
 
 // Seeds `dir` with the stand-in's sample data; fails the calling test on error.
 void seed(const std::filesystem::path& dir, const std::vector<std::string>& extra = {});

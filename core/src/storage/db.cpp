@@ -1,25 +1,34 @@
 #include "db.h"
 
-#include "utf8.h"
+#include <atomic>
 
 #include <sqlite3.h>
 
 #include <fmt/format.h>
 
+#include "db_wait.h"
+#include "utf8.h"
+
 
 namespace orvane {
 
 namespace {
+std::atomic<long long> g_busy_wait_ms{kDefaultBusyWait.count()};
+
 DbError error_of(sqlite3* h, int rc) {
     if (h) return DbError{sqlite3_errmsg(h)};
     return DbError{sqlite3_errstr(rc)};
 }
 }  // namespace
 
+std::chrono::milliseconds busy_wait() { return std::chrono::milliseconds(g_busy_wait_ms.load()); }
+void set_busy_wait(std::chrono::milliseconds wait) { g_busy_wait_ms = wait.count(); }
+
 DbResult<Db> Db::open_with(const std::filesystem::path& path, int flags) {
     sqlite3* h = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(h, 5000);  // wait out the app's write lock
+    // Wait out the app's write lock.
+    if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(h, static_cast<int>(busy_wait().count()));
     if (rc != SQLITE_OK) {
         DbError e = error_of(h, rc);
         sqlite3_close(h);

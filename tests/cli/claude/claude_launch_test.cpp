@@ -13,6 +13,7 @@
 #include "claude/claude_commands.h"
 #include "support/data_dir_test.h"
 #include "support/fake_app.h"
+#include "support/run_in_memory.h"
 
 namespace orvane {
 namespace {
@@ -39,10 +40,13 @@ protected:
     // Runs `f`, giving (stdout, error message or "").
     template <class F>
     std::pair<std::string, std::string> capture(F&& f) {
-        ::testing::internal::CaptureStdout();
-        auto r = f();
-        std::string printed = ::testing::internal::GetCapturedStdout();
-        return {printed, r ? "" : r.error().message()};
+        std::string error;
+        auto ran = ::orvane::testing::run_with_io([&] {
+            auto r = f();
+            if (!r) error = r.error().message();
+            return r ? 0 : 1;
+        });
+        return {ran.out, error};
     }
     // The one request sent, as {"cmd", "params"}.
     json sent() {

@@ -12,6 +12,8 @@
 #include <filesystem>
 
 #include "completion/complete.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 using namespace orvane::completion;
 using orvane::docgen::CommandDoc;
@@ -108,8 +110,8 @@ TEST(Complete, NamesWithLineBreaksAreLeftOutAndDuplicatesOnce) {
 
 // An app that takes the connection and never answers must not hold the TAB up.
 TEST(Complete, AnAppThatDoesNotAnswerGivesNothingQuickly) {
-    auto dir = std::filesystem::temp_directory_path() / ("orvane-complete-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    ::orvane::testing::TempDir temp("orvane-complete");
+    const auto& dir = temp.path();
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un addr{};
@@ -119,14 +121,12 @@ TEST(Complete, AnAppThatDoesNotAnswerGivesNothingQuickly) {
     std::copy(path.begin(), path.end(), addr.sun_path);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
-    ::setenv("ORVANE_DATA_DIR", dir.c_str(), 1);
+    ::orvane::testing::ScopedEnv env("ORVANE_DATA_DIR", dir.string());
     auto start = std::chrono::steady_clock::now();
     auto names = program_sources().flows();
     auto waited = std::chrono::steady_clock::now() - start;
-    ::unsetenv("ORVANE_DATA_DIR");
     EXPECT_TRUE(names.empty());
     EXPECT_LT(waited, std::chrono::milliseconds(800));
     EXPECT_GE(waited, std::chrono::milliseconds(250));  // it did wait for an answer
     ::close(fd);
-    std::filesystem::remove_all(dir);
 }

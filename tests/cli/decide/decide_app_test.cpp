@@ -16,6 +16,7 @@
 #include "output.h"
 #include "support/data_dir_test.h"
 #include "support/fake_app.h"
+#include "support/run_in_memory.h"
 
 namespace orvane::decide {
 namespace {
@@ -50,10 +51,13 @@ protected:
     std::pair<std::string, std::string> command(const DecideArgs& args, const std::vector<std::string>& raw) {
         std::vector<std::string> all{"orvane", "decide"};
         all.insert(all.end(), raw.begin(), raw.end());
-        ::testing::internal::CaptureStdout();
-        auto r = run_with_argv(args, all);
-        std::string printed = ::testing::internal::GetCapturedStdout();
-        return {printed, r ? "" : r.error().message()};
+        std::string error;
+        auto ran = ::orvane::testing::run_with_io([&] {
+            auto r = run_with_argv(args, all);
+            if (!r) error = r.error().message();
+            return r ? 0 : 1;
+        });
+        return {ran.out, error};
     }
 
     // The MCP tool's outcome for `arguments` (JSON text): (text, isError).

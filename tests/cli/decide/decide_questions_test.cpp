@@ -13,6 +13,7 @@
 #include "decide/decide_command.h"
 #include "decide/decide_questions.h"
 #include "output.h"
+#include "support/temp_dir.h"
 
 namespace orvane::decide {
 namespace {
@@ -61,30 +62,14 @@ ActionResult<PreparedRequest> prepared(const Line& line) {
     return prepare_request(p.args, p.raw);
 }
 
-// A folder for state files, removed with the object.
-struct Files {
-    fs::path dir;
-    Files() {
-        char tmpl[] = "/tmp/orvane-dq-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir = tmpl;
-    }
-    ~Files() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string write(const std::string& name, const std::string& content) const {
-        std::ofstream(dir / name, std::ios::binary) << content;
-        return (dir / name).string();
-    }
-};
+using Files = ::orvane::testing::TempDir;
 
 TEST(DecideRefusals, EachBadCommandLineGetsItsMessage) {
     Files files;
-    const std::string blank_file = files.write("blank.txt", " \n\t\n");
-    const std::string bad_utf8 = files.write("latin1.txt", "caf\xe9 ouvert");
-    const std::string missing = (files.dir / "missing.txt").string();
-    const std::string folder = files.dir.string();
+    const std::string blank_file = files.write("blank.txt", " \n\t\n").string();
+    const std::string bad_utf8 = files.write("latin1.txt", "caf\xe9 ouvert").string();
+    const std::string missing = (files / "missing.txt").string();
+    const std::string folder = files.path().string();
     const Line yn = {"text", "--yes-no", "urgent=Reply today?"};
     auto with = [&yn](Line more) {
         Line l = yn;
@@ -207,7 +192,7 @@ TEST(DecideRequest, HoldsEveryQuestionWithItsDetailsInKeyOrder) {
 
 TEST(DecideRequest, StateFileIsSentUnchangedAndABlankModelIsLeftOut) {
     Files files;
-    std::string path = files.write("mail.txt", "  Subject: refund\n\nPlease refund order 12.\n");
+    std::string path = files.write("mail.txt", "  Subject: refund\n\nPlease refund order 12.\n").string();
     auto r = prepared({"--state-file", path, "--model", "   ", "--yes-no", "r=Refund?"});
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(r->request.at("state"), "  Subject: refund\n\nPlease refund order 12.\n");

@@ -2,8 +2,7 @@
 // prints for the app's answers (odd ones included), and the refusals that send nothing.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,9 @@
 #include "cli.h"
 #include "client.h"
 #include "support/fake_app.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/run_in_memory.h"
 
 namespace orvane {
 namespace {
@@ -33,46 +35,16 @@ struct Outcome {
 class FlowCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-fc-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        save("ORVANE_DATA_DIR", dir_.string());
-        save("TZ", "Europe/Berlin");
-        // A confirmation must never find a terminal here.
-        saved_stdin_ = ::dup(0);
-        int null_fd = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_fd, 0);
-        ::close(null_fd);
-    }
-    void TearDown() override {
-        ::dup2(saved_stdin_, 0);
-        ::close(saved_stdin_);
-        for (const auto& [name, old] : env_) {
-            if (old) ::setenv(name.c_str(), old->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void save(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        env_.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
+        dir_ = temp_.path();
+        env_.set("ORVANE_DATA_DIR", dir_.string());
+        env_.set("TZ", "Europe/Berlin");
     }
 
-    Outcome orvane(std::vector<std::string> args) {
-        args.insert(args.begin(), "orvane");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        Outcome o;
-        o.status = cli_main(static_cast<int>(args.size()), argv.data());
-        std::fflush(stdout);
-        o.out = ::testing::internal::GetCapturedStdout();
-        o.err = ::testing::internal::GetCapturedStderr();
-        return o;
+    // Runs `orvane args...` in memory; standard input is no terminal, so a confirmation
+    // never finds one.
+    Outcome orvane(const std::vector<std::string>& args) {
+        auto r = ::orvane::testing::run_orvane(args);
+        return {r.status, r.out, r.err};
     }
 
     // An app that answers every request with `data`.
@@ -80,9 +52,9 @@ protected:
         return std::make_unique<FakeApp>(dir_ / "cli.sock", [data](const json&) { return FakeApp::ok(data); });
     }
 
+    testing::TempDir temp_{"orvane-fc"};
     fs::path dir_;
-    std::map<std::string, std::optional<std::string>> env_;
-    int saved_stdin_ = -1;
+    testing::ScopedEnv env_;
 };
 
 TEST_F(FlowCommands, EachVerbSendsItsRequest) {

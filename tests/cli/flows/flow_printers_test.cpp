@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "flows/flow_printers.h"
+#include "support/scoped_env.h"
 
 namespace orvane {
 namespace {
@@ -16,7 +17,7 @@ using nlohmann::json;
 
 class FlowPrinters : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("TZ", "UTC", 1); }
+    ::orvane::testing::ScopedEnv tz_{"TZ", "UTC"};
 };
 
 TEST_F(FlowPrinters, TableRowsAndEmptyList) {

@@ -14,6 +14,8 @@
 #include "client.h"
 #include "mcp/tools.h"
 #include "support/fake_app.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace orvane::mcp {
 namespace {
@@ -25,24 +27,9 @@ using orvane::testing::FakeApp;
 class FlowTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-ft-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        save("ORVANE_DATA_DIR", dir_.string());
-        save("TZ", "Europe/Berlin");
-    }
-    void TearDown() override {
-        for (const auto& [name, old] : env_) {
-            if (old) ::setenv(name.c_str(), old->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void save(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        env_.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
+        dir_ = temp_.path();
+        env_.set("ORVANE_DATA_DIR", dir_.string());
+        env_.set("TZ", "Europe/Berlin");
     }
     json call(const std::string& tool, const std::string& arguments) {
         json params = {{"name", tool}, {"arguments", json::parse(arguments)}};
@@ -57,8 +44,9 @@ protected:
         return std::make_unique<FakeApp>(dir_ / "cli.sock", [data](const json&) { return FakeApp::ok(data); });
     }
 
+    testing::TempDir temp_{"orvane-ft"};
     fs::path dir_;
-    std::map<std::string, std::optional<std::string>> env_;
+    testing::ScopedEnv env_;
 };
 
 std::string missing(const std::string& name) { return "missing required parameter \"" + name + "\""; }

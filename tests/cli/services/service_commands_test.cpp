@@ -13,6 +13,7 @@
 #include "services/invoke_tool.h"
 #include "support/data_dir_test.h"
 #include "support/fake_app.h"
+#include "support/run_in_memory.h"
 
 namespace orvane {
 namespace {
@@ -38,25 +39,10 @@ protected:
     }
     fs::path socket() const { return dir_ / "cli.sock"; }
 
-    // Parses and runs `orvane args...` as the program would, capturing what it prints.
-    static Outcome orvane(std::vector<std::string> args) {
-        args.insert(args.begin(), "orvane");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        Outcome r;
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        {
-            Cli cli;
-            build_command_tree(cli);
-            auto early = cli.parse(static_cast<int>(argv.size()), argv.data());
-            r.status = early ? *early : run(cli.command());
-        }
-        std::fflush(stdout);
-        std::fflush(stderr);
-        r.out = ::testing::internal::GetCapturedStdout();
-        r.err = ::testing::internal::GetCapturedStderr();
-        return r;
+    // Runs `orvane args...` in memory, as the program would.
+    static Outcome orvane(const std::vector<std::string>& args) {
+        auto r = ::orvane::testing::run_orvane(args);
+        return {r.status, r.out, r.err};
     }
 
 };

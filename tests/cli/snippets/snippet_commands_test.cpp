@@ -18,6 +18,7 @@
 #include "snippets/read_content.h"
 #include "support/data_dir_test.h"
 #include "support/fake_app.h"
+#include "support/run_in_memory.h"
 
 namespace orvane {
 namespace {
@@ -146,34 +147,12 @@ protected:
         int status;
         std::string out, err;
     };
-    Run run(SnippetsCommand command, const SnippetsArgs& args) {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        int status = run_snippets(command, args);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::string out = ::testing::internal::GetCapturedStdout();
-        return {status, out, ::testing::internal::GetCapturedStderr()};
+    // Runs the verb in memory; standard input is no terminal.
+    Run run(SnippetsCommand command, const SnippetsArgs& args, const ::orvane::testing::RunInput& input = {}) {
+        auto r = ::orvane::testing::run_with_io([&] { return run_snippets(command, args); }, input);
+        return {r.status, r.out, r.err};
     }
     fs::path socket() const { return dir_ / "cli.sock"; }
-};
-
-// Standard input from /dev/null for the test's duration: never a terminal, even when the tests
-// are run by hand.
-class NoTerminal {
-public:
-    NoTerminal() : saved_(::dup(0)) {
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::close(null);
-    }
-    ~NoTerminal() {
-        ::dup2(saved_, 0);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
 };
 
 TEST_F(SnippetVerbs, AppNotRunningIsReportedOnce) {
@@ -245,7 +224,6 @@ TEST_F(SnippetVerbs, ForcedDeleteShowsThenDeletesOnOneConnection) {
 
 TEST_F(SnippetVerbs, DeleteWithoutTerminalRefusesWithTheResolvedName) {
     FakeApp app(socket(), [](const json&) { return FakeApp::ok({{"snippet", {{"name", "Signature"}, {"keyword", ";sig"}}}}); });
-    NoTerminal no_tty;
     SnippetsArgs a;
     a.snippet = "sig";
     Run r = run(SnippetsCommand::Delete, a);
@@ -253,6 +231,20 @@ TEST_F(SnippetVerbs, DeleteWithoutTerminalRefusesWithTheResolvedName) {
     EXPECT_EQ(r.err, "Error: deleting the snippet \"Signature\" needs confirmation, rerun with --force\n");
     ASSERT_EQ(app.requests().size(), 1u);
     EXPECT_EQ(app.requests()[0].at("cmd"), "snippets_show");
+}
+
+TEST_F(SnippetVerbs, ContentDashReadsTheCommandsStandardInput) {
+    FakeApp app(socket(), [](const json&) { return FakeApp::ok({{"snippet", {{"name", "n"}, {"keyword", ";k"}}}}); });
+    SnippetsArgs a;
+    a.name = "n";
+    a.keyword = "k";
+    a.content = "-";
+    ::orvane::testing::RunInput input;
+    input.stdin_text = "Best,\r\n\tAlex\n";
+    Run r = run(SnippetsCommand::Add, a, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(app.requests().size(), 1u);
+    EXPECT_EQ(app.requests()[0].at("params").at("content"), input.stdin_text);
 }
 
 TEST_F(SnippetVerbs, AmbiguousDeleteFailsBeforeAnyPrompt) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output.h"
+#include "support/scoped_env.h"
 
 namespace orvane {
 namespace {
@@ -83,17 +84,7 @@ TEST(SnippetsList, MasterSwitchOffAndEmpty) {
 
 class SnippetDetails : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) saved_ = tz;
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-    std::optional<std::string> saved_;
+    ::orvane::testing::ScopedEnv tz_{"TZ", "UTC"};
 };
 
 TEST_F(SnippetDetails, FullSnippetKeepsItsTextExactly) {

@@ -1,15 +1,11 @@
 // The to-do changes from the command line, against a scripted app: what each command sends,
 // what is refused before anything is sent, the order of an edit's calls and the stop at the
 // first failure, the delete confirmation, and the run request.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +15,7 @@
 #include "db.h"
 #include "support/data_dir_test.h"
 #include "support/fake_app.h"
+#include "support/run_in_memory.h"
 #include "support/todo_rows.h"
 
 namespace orvane {
@@ -37,49 +34,10 @@ struct Ran {
     std::string out, err;
 };
 
-std::string slurp(std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return text;
-}
-
-// Runs `orvane args...` in this process with stdin from /dev/null and stdout and stderr
-// captured (neither is a terminal).
+// Runs `orvane args...` in memory; no stream is a terminal.
 Ran run_cli(const std::vector<std::string>& args) {
-    std::cout.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    int saved[3] = {::dup(0), ::dup(1), ::dup(2)};
-    int null_in = ::open("/dev/null", O_RDONLY);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ::dup2(null_in, 0);
-    ::close(null_in);
-    ::dup2(::fileno(out), 1);
-    ::dup2(::fileno(err), 2);
-
-    std::vector<std::string> owned{"orvane"};
-    owned.insert(owned.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : owned) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Ran r;
-    r.status = cli_main(static_cast<int>(owned.size()), argv.data());
-
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (int fd = 0; fd < 3; ++fd) {
-        ::dup2(saved[fd], fd);
-        ::close(saved[fd]);
-    }
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
+    auto r = orvane::testing::run_orvane(args);
+    return {r.status, r.out, r.err};
 }
 
 // A data directory with a small to-do table, set as ORVANE_DATA_DIR, and a scripted app on

@@ -16,26 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
 using namespace orvane;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "orvane-cs-XXXXXX").string();
-        if (char* p = mkdtemp(tmpl.data())) path_ = p;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using orvane::testing::TempDir;
 
 void write_file(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
@@ -461,15 +450,12 @@ TEST(ClaudeSessionJson, KeysInOrderAndNulls) {
 }
 
 TEST(ClaudeProjectsDir, FollowsHome) {
-    std::optional<std::string> saved;
-    if (const char* h = std::getenv("HOME")) saved = h;
-    ::setenv("HOME", "/Users/ana", 1);
+    orvane::testing::ScopedEnv env("HOME", "/Users/ana");
     EXPECT_EQ(claude_projects_dir(), fs::path("/Users/ana/.claude/projects"));
-    ::setenv("HOME", "", 1);
+    env.set("HOME", "");
     EXPECT_FALSE(claude_projects_dir());
-    ::unsetenv("HOME");
+    env.set("HOME", std::nullopt);
     EXPECT_FALSE(claude_projects_dir());
-    if (saved) ::setenv("HOME", saved->c_str(), 1);
 }
 
 }  // namespace

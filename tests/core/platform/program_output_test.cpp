@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
 #include "claude_sessions.h"
 
 using namespace orvane;
@@ -61,9 +64,10 @@ TEST(RunProgram, ProgramsThatCannotStart) {
 }
 
 TEST(RunProgram, SetsVariablesForTheChildOnly) {
-    ::setenv("ORVANE_TEST_KEPT", "kept", 1);
-    ::setenv("ORVANE_TEST_SET", "before", 1);
-    ::unsetenv("ORVANE_TEST_NEW");
+    orvane::testing::ScopedEnv env;
+    env.set("ORVANE_TEST_KEPT", "kept");
+    env.set("ORVANE_TEST_SET", "before");
+    env.set("ORVANE_TEST_NEW", std::nullopt);
     auto ran = run_program({"sh", "-c", R"(printf '%s|%s|%s|' "$ORVANE_TEST_KEPT" "$ORVANE_TEST_SET" "$ORVANE_TEST_NEW"; env | grep -c '^ORVANE_TEST_SET=')"},
                            {{"ORVANE_TEST_SET", "after"}, {"ORVANE_TEST_NEW", "new"}});
     ASSERT_TRUE(ran) << ran.error();
@@ -72,13 +76,10 @@ TEST(RunProgram, SetsVariablesForTheChildOnly) {
     EXPECT_STREQ(std::getenv("ORVANE_TEST_SET"), "before");
     EXPECT_EQ(std::getenv("ORVANE_TEST_NEW"), nullptr);
     // A variable whose name only starts like a set one stays.
-    ::setenv("ORVANE_TEST_SETX", "other", 1);
+    env.set("ORVANE_TEST_SETX", "other");
     auto prefix = run_program({"sh", "-c", R"(printf '%s' "$ORVANE_TEST_SETX")"}, {{"ORVANE_TEST_SET", "after"}});
     ASSERT_TRUE(prefix) << prefix.error();
     EXPECT_EQ(prefix->out, "other");
-    ::unsetenv("ORVANE_TEST_KEPT");
-    ::unsetenv("ORVANE_TEST_SET");
-    ::unsetenv("ORVANE_TEST_SETX");
 }
 
 TEST(RunProgram, StandardInputIsEmpty) {
@@ -109,24 +110,17 @@ TEST(RunPs, ListsThisProcess) {
 class FakePath : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "orvane-path-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        if (const char* p = std::getenv("PATH")) saved_ = p;
-        ::setenv("PATH", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_) ::setenv("PATH", saved_->c_str(), 1);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        dir_ = temp_.path();
+        env_.set("PATH", dir_.string());
     }
     void script(const std::string& name, const std::string& body) {
         const fs::path p = dir_ / name;
         std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
         fs::permissions(p, fs::perms::owner_all);
     }
+    orvane::testing::TempDir temp_{"orvane-path"};
     fs::path dir_;
-    std::optional<std::string> saved_;
+    orvane::testing::ScopedEnv env_;
 };
 
 TEST_F(FakePath, PsMissingOrFailing) {
@@ -148,18 +142,12 @@ TEST_F(FakePath, PsMissingOrFailing) {
 
 TEST_F(FakePath, PsAndLsofAskForWholeLinesInTheCLocale) {
     // As under a comma-decimal locale: ps and lsof must still print "0.7" and ASCII.
-    const char* saved = std::getenv("LC_ALL");
-    std::optional<std::string> saved_lc_all = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    env_.set("LC_ALL", "de_DE.UTF-8");
     script("ps", R"([ "$*" = "-ww -Ao pid=,etime=,pcpu=,tty=,args=" ] || exit 7; [ "$LC_ALL" = C ] || exit 8
 echo '  5 00:01 0.7 ttys001 claude')");
     script("lsof", R"([ "$LC_ALL" = C ] || exit 8; printf 'p5\nfcwd\nn/work/here\n')");
     auto ps = run_ps();
     auto cwd = read_process_cwd(5);
-    if (saved_lc_all)
-        ::setenv("LC_ALL", saved_lc_all->c_str(), 1);
-    else
-        ::unsetenv("LC_ALL");
     ASSERT_TRUE(ps) << ps.error().message();
     EXPECT_EQ(*ps, "  5 00:01 0.7 ttys001 claude\n");
     EXPECT_EQ(cwd, "/work/here");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -452,17 +454,12 @@ TEST(ZoneNameFromPath, Table) {
 class TzEnv : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) saved_ = tz;
-        ::unsetenv("TZ");
+        env_.set("TZ", std::nullopt);
         unset_result_ = system_timezone();
     }
-    void TearDown() override {
-        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-        else ::unsetenv("TZ");
-    }
-    static void set_tz(const std::string& v) { ::setenv("TZ", v.c_str(), 1); }
+    void set_tz(const std::string& v) { env_.set("TZ", v); }
 
-    std::optional<std::string> saved_;
+    orvane::testing::ScopedEnv env_;
     std::optional<std::string> unset_result_;  // what /etc/localtime gives
 };
 

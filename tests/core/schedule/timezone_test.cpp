@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,23 +21,15 @@ namespace {
 class KnownTimezone : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvane-tz-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = temp_.path();
         std::filesystem::create_directories(dir_ / "Testland");
         std::ofstream(dir_ / "Testland" / "Capital", std::ios::binary) << std::string("TZif2\0\0\0 zone", 13);
         std::ofstream(dir_ / "Testland" / "Table", std::ios::binary) << "# a text table, not a zone\n";
-        if (const char* old = std::getenv("TZDIR")) old_ = old;
-        setenv("TZDIR", dir_.c_str(), 1);
+        env_.set("TZDIR", dir_.string());
     }
-    void TearDown() override {
-        if (old_) setenv("TZDIR", old_->c_str(), 1);
-        else unsetenv("TZDIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    orvane::testing::TempDir temp_{"orvane-tz"};
     std::filesystem::path dir_;
-    std::optional<std::string> old_;
+    orvane::testing::ScopedEnv env_;
 };
 
 }  // namespace

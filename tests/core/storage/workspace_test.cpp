@@ -17,31 +17,15 @@
 #include <date/date.h>
 #include <gtest/gtest.h>
 
+#include "support/app_schema.h"
+#include "support/temp_dir.h"
+
 using namespace orvane;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "orvane-ws-XXXXXX").string();
-        if (char* p = mkdtemp(tmpl.data())) path_ = p;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        // Folders a test made unreadable must be opened up again before they can be removed.
-        for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using orvane::testing::TempDir;
 
 Timestamp at(int day, int second = 0) {
     return std::chrono::time_point_cast<std::chrono::nanoseconds>(date::sys_days{date::year{2026} / 7 / day} +
@@ -72,13 +56,14 @@ protected:
         auto opened = Db::open_readwrite(":memory:");
         ASSERT_TRUE(opened);
         db_.emplace(std::move(*opened));
-        ASSERT_TRUE(db_->exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+        ASSERT_TRUE(orvane::testing::create_app_schema(*db_));
         fs::create_directories(tmp_.path() / "custom");
         fs::create_directories(tmp_.path() / "ws");
     }
     void set(const std::string& key, const std::string& value) {
-        auto r = query_rows(*db_, "INSERT OR REPLACE INTO settings VALUES (?1, ?2)", [](Row&) { return 0; }, key,
-                            value);
+        auto r = query_rows(
+            *db_, "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?1, ?2, '2026-07-01T09:00:00Z')",
+            [](Row&) { return 0; }, key, value);
         ASSERT_TRUE(r) << r.error().message;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the database hardening tests: a file's bytes and modification time, a second process
 // holding SQLite locks, and the reading commands run against a data directory.
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,38 +61,54 @@ inline std::string exec_sql(const std::filesystem::path& db, const std::string& 
 
 // Another process with the database open: it runs `sql` (say, a transaction it leaves open),
 // then keeps the connection for `hold`, then either finishes cleanly or vanishes without closing
-// (`crash`), as an app killed mid-write would.
+// (`crash`), as an app killed mid-write would. The object going lets it finish at once: a test
+// that is done with the lock does not wait out the rest of the hold.
 class SecondProcess {
 public:
     SecondProcess(const std::filesystem::path& db, const std::string& sql, std::chrono::milliseconds hold,
                   bool crash = false) {
-        int ready[2];
+        int ready[2], release[2];
         if (::pipe(ready) != 0) return;
+        if (::pipe(release) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
+            ::close(release[1]);
             sqlite3* h = nullptr;
             char ok = 'n';
             if (sqlite3_open(db.c_str(), &h) == SQLITE_OK &&
                 sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
                 ok = 'y';
             (void)!::write(ready[1], &ok, 1);
-            std::this_thread::sleep_for(hold);
+            // Until the hold is over or the parent lets go (its end of the pipe closes).
+            pollfd p{release[0], POLLIN, 0};
+            (void)::poll(&p, 1, static_cast<int>(hold.count()));
             if (crash) ::_exit(0);
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(h);
             ::_exit(0);
         }
         ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
         char ok = 'n';
         started_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
         ::close(ready[0]);
     }
-    ~SecondProcess() { wait(); }
+    ~SecondProcess() {
+        if (release_ >= 0) ::close(release_);
+        release_ = -1;
+        wait();
+    }
     SecondProcess(const SecondProcess&) = delete;
     SecondProcess& operator=(const SecondProcess&) = delete;
 
     bool started() const { return started_; }
+    // Waits for the whole hold to pass and the process to end.
     void wait() {
         if (pid_ > 0) {
             int status = 0;
@@ -102,6 +119,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int release_ = -1;
     bool started_ = false;
 };
 

@@ -124,12 +124,12 @@ TEST_F(McpE2e, InvalidUtf8StopsTheServerWithStatusOne) {
 }
 
 TEST_F(McpE2e, AClosedOutputIsAWriteFailure) {
-    auto in = dir_->path / "ping.txt";
-    std::ofstream(in) << "{\"id\":1,\"method\":\"ping\"}\n";
-    auto err = dir_->path / "closed-err.txt";
-    int status = run_shell("'" ORVANE_BIN "' mcp < '" + in.string() + "' >&- 2> '" + err.string() + "'");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(read_file(err), "orvane mcp: failed to write to stdout\n");
+    e2e::RunOptions opts;
+    opts.input = "{\"id\":1,\"method\":\"ping\"}\n";
+    opts.stdout_closed = true;
+    auto r = e2e::orvane(dir_->path, {"mcp"}, opts);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "orvane mcp: failed to write to stdout\n");
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 #pragma once
-// Running the built `orvane mcp` against a data directory seeded by the stand-in: write the
-// input lines to a file, run the server on it, read back its answer lines and its stderr.
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <ctime>
+// Running the built `orvane mcp` against a data directory seeded by the stand-in: the input
+// lines on its stdin, its answer lines and its stderr back.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "e2e_support.h"
+#include "support/temp_dir.h"
 
 namespace orvane::testing {
 
@@ -32,39 +32,29 @@ inline std::string read_file(const std::filesystem::path& p) {
     return s.str();
 }
 
-inline int run_shell(const std::string& command) {
-    int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-// A folder under /tmp (short, so a socket path in it fits), removed with the object.
+// A folder under /tmp (short, so a socket path in it fits) seeded with the stand-in's sample
+// data, removed with the object.
 struct SeededDir {
-    std::filesystem::path path;
+    std::unique_ptr<TempDir> temp = std::make_unique<TempDir>("orvane-me");
+    std::filesystem::path path = temp->path();
 
     SeededDir() {
-        char tmpl[] = "/tmp/orvane-me-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = tmpl;
-        std::string cmd = "'" STANDIN_BIN "' seed '" + path.string() + "' 2>/dev/null";
-        if (run_shell(cmd) != 0) throw std::runtime_error("seeding failed: " + cmd);
-    }
-    ~SeededDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
+        auto seeded = e2e::run(STANDIN_BIN, {"seed", path.string()});
+        if (seeded.status != 0) throw std::runtime_error("seeding failed: " + seeded.err);
     }
     SeededDir(const SeededDir&) = delete;
     SeededDir& operator=(const SeededDir&) = delete;
 
     // Runs `orvane mcp` with this folder as its data directory on the given input.
     McpRun mcp(const std::string& input) const {
-        auto in = path / "mcp-in.txt", out = path / "mcp-out.txt", err = path / "mcp-err.txt";
-        std::ofstream(in, std::ios::binary) << input;
+        e2e::RunOptions opts;
+        opts.input = input;
+        auto r = e2e::orvane(path, {"mcp"}, opts);
         McpRun run;
-        run.status = run_shell("ORVANE_DATA_DIR='" + path.string() + "' '" ORVANE_BIN "' mcp < '" + in.string() +
-                               "' > '" + out.string() + "' 2> '" + err.string() + "'");
-        std::istringstream lines(read_file(out));
+        run.status = r.status;
+        std::istringstream lines(r.out);
         for (std::string l; std::getline(lines, l);) run.lines.push_back(l);
-        run.err = read_file(err);
+        run.err = r.err;
         return run;
     }
 };

@@ -266,18 +266,3 @@ TEST(OpenDb, BadRowsEndInTheErrorReportNotAPartialDocument) {
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.name;
     }
 }
-
-TEST(OpenDb, LockedLongerThanFiveSecondsIsADatabaseError) {
-    e2e::TempDir dir;
-    e2e::seed(dir.path());
-    auto db = orvane::Db::open_readwrite(dir.path() / "orvane.db");
-    ASSERT_TRUE(db);
-    ASSERT_TRUE(db->exec("PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE; UPDATE settings SET value = value;"));
-    auto start = std::chrono::steady_clock::now();
-    Result r = e2e::orvane(dir.path(), {"list"});
-    auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: database error: database is locked\n");
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
-    ASSERT_TRUE(db->exec("ROLLBACK"));
-}

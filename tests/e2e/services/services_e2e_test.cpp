@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "support/scoped_env.h"
 
 using e2e::Result;
 using nlohmann::json;
@@ -179,12 +180,11 @@ TEST(ServiceAttachments, OutputMustBeUnderTheHomeFolder) {
     std::filesystem::create_directories(home / "Inbox");
     std::filesystem::create_directory_symlink(outside.path(), home / "link-out");
     // The stand-in reads HOME from the environment it starts with.
-    const char* old_home = std::getenv("HOME");
-    std::string saved_home = old_home ? old_home : "";
-    setenv("HOME", home.c_str(), 1);
-    auto app = std::make_unique<e2e::StandinApp>(dir.path());
-    if (old_home) setenv("HOME", saved_home.c_str(), 1);
-    else unsetenv("HOME");
+    std::unique_ptr<e2e::StandinApp> app;
+    {
+        orvane::testing::ScopedEnv env("HOME", home.string());
+        app = std::make_unique<e2e::StandinApp>(dir.path());
+    }
 
     const std::string refusal = "Error: output_folder must be downloads, documents, desktop or an absolute path under "
                                 "the home folder, not \"";

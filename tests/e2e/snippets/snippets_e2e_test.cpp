@@ -235,57 +235,9 @@ struct TtyRun {
     std::string out, err;
 };
 
-std::string read_all(int fd) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    return text;
-}
-
 TtyRun run_on_tty(const std::filesystem::path& dir, const std::vector<std::string>& args, const std::string& answer) {
-    TtyRun run;
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
-    std::string slave_name = ::ptsname(master);
-    int out_pipe[2], err_pipe[2];
-    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return run;
-    std::vector<std::string> all{ORVANE_BIN};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string data_env = "ORVANE_DATA_DIR=" + dir.string();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int slave = ::open(slave_name.c_str(), O_RDWR);
-        ::dup2(slave, 0);
-        ::dup2(out_pipe[1], 1);
-        ::dup2(err_pipe[1], 2);
-        for (int fd : {slave, master, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
-        ::putenv(data_env.data());
-        ::execv(ORVANE_BIN, argv.data());
-        ::_exit(127);
-    }
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
-    // Wait for the prompt on stderr before typing the answer.
-    std::string err;
-    char buf[512];
-    while (err.find("[y/N] ") == std::string::npos) {
-        ssize_t n = ::read(err_pipe[0], buf, sizeof buf);
-        if (n <= 0) break;
-        err.append(buf, static_cast<std::size_t>(n));
-    }
-    std::string line = answer + "\n";
-    if (::write(master, line.data(), line.size()) < 0) {}
-    run.out = read_all(out_pipe[0]);
-    run.err = err + read_all(err_pipe[0]);
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    for (int fd : {master, out_pipe[0], err_pipe[0]}) ::close(fd);
-    return run;
+    auto r = e2e::orvane_at_terminal(dir, args, {answer + "\n", "[y/N] "});
+    return {r.status, r.out, r.err};
 }
 
 TEST_F(Snippets, DeletePromptOnATerminal) {

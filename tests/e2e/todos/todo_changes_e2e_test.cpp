@@ -34,13 +34,6 @@ std::string local_today() {
     return buf;
 }
 
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const std::regex kUuidV4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
 class TodoChangesE2e : public ::testing::Test {
@@ -66,49 +59,9 @@ protected:
     }
 
     // Runs orvane with standard input on a terminal that receives `typed`; stdout and stderr
-    // are captured from files, or stderr is the terminal too and `err` what the terminal showed.
+    // captured, or stderr is the terminal too and `err` what the terminal showed.
     Result with_terminal(const std::vector<std::string>& args, const std::string& typed, bool stderr_too = false) {
-        int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(master, 0);
-        EXPECT_EQ(::grantpt(master), 0);
-        EXPECT_EQ(::unlockpt(master), 0);
-        std::string slave_name = ::ptsname(master);
-        auto out = dir_.path() / "tty-out.txt", err = dir_.path() / "tty-err.txt";
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setsid();
-            int slave = ::open(slave_name.c_str(), O_RDWR);
-            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (slave < 0 || o < 0 || e < 0) ::_exit(126);
-            ::dup2(slave, 0);
-            ::dup2(o, 1);
-            ::dup2(stderr_too ? slave : e, 2);
-            ::setenv("ORVANE_DATA_DIR", dir_.path().c_str(), 1);
-            std::vector<std::string> owned{ORVANE_BIN};
-            owned.insert(owned.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : owned) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(ORVANE_BIN, argv.data());
-            ::_exit(127);
-        }
-        // Typed ahead: the terminal holds the line until the program reads it.
-        EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Result r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = read_all(out);
-        r.err = read_all(err);
-        if (stderr_too) {
-            // What is still buffered once the program has gone; then the terminal reports an error.
-            r.err.clear();
-            char buf[4096];
-            for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<std::size_t>(n));
-        }
-        ::close(master);
-        return r;
+        return e2e::orvane_at_terminal(dir_.path(), args, {typed, "", stderr_too});
     }
 
     e2e::TempDir dir_;
