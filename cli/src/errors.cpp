@@ -4,7 +4,7 @@
 
 namespace orvane {
 
-std::string OpsError::message() const {
+std::string LookupError::message() const {
     switch (kind) {
         case Kind::NoData:
             return fmt::format("no Orvane data found at {}\nInstall the Orvane app and launch it once, then try again.",

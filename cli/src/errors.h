@@ -1,5 +1,5 @@
 #pragma once
-// The two error types of command handlers: OpsError for local lookups and the database,
+// The two error types of command handlers: LookupError for local lookups and the database,
 // ActionError for everything a command can fail with. Their message() is what the user sees.
 #include <expected>
 #include <filesystem>
@@ -13,7 +13,7 @@ namespace orvane {
 
 class ClientError;
 
-struct OpsError {
+struct LookupError {
     enum class Kind {
         NoData,
         Paths,
@@ -32,19 +32,19 @@ struct OpsError {
     std::string subject;     // path, query, id or the database's message
     std::string candidates;  // the ambiguity variants' list, one line per candidate
 
-    static OpsError no_data(const std::filesystem::path& p) { return {Kind::NoData, p.string(), {}}; }
-    static OpsError paths(const PathsError& e) { return {Kind::Paths, e.message(), {}}; }
-    static OpsError database(const DbError& e) { return {Kind::Database, e.message, {}}; }
+    static LookupError no_data(const std::filesystem::path& p) { return {Kind::NoData, p.string(), {}}; }
+    static LookupError paths(const PathsError& e) { return {Kind::Paths, e.message(), {}}; }
+    static LookupError database(const DbError& e) { return {Kind::Database, e.message, {}}; }
 
     std::string message() const;
 };
 
 struct ActionError {
-    enum class Kind { Ops, Client, Schedule, Message };
+    enum class Kind { Lookup, Client, Schedule, Message };
     Kind kind;
     std::string text;  // the message, already rendered
 
-    ActionError(const OpsError& e) : kind(Kind::Ops), text(e.message()) {}  // NOLINT: implicit by design
+    ActionError(const LookupError& e) : kind(Kind::Lookup), text(e.message()) {}  // NOLINT: implicit by design
     ActionError(const ClientError& e);                                      // NOLINT: defined with the client
     ActionError(const ScheduleError& e)                                     // NOLINT
         : kind(Kind::Schedule),
@@ -58,7 +58,7 @@ private:
 };
 
 template <class T>
-using OpsResult = std::expected<T, OpsError>;
+using LookupResult = std::expected<T, LookupError>;
 template <class T>
 using ActionResult = std::expected<T, ActionError>;
 

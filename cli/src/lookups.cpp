@@ -5,12 +5,70 @@
 #include <sstream>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
 #include "knowledge_queries.h"
-#include "ops.h"
 #include "paths.h"
+#include "routine_queries.h"
 #include "utf8.h"
 
 namespace orvane {
+
+namespace {
+LookupError unreadable(const std::filesystem::path& path, int error) {
+    return LookupError{LookupError::Kind::Database, fmt::format("cannot read {}: {}", path.string(), std::strerror(error)), {}};
+}
+}  // namespace
+
+LookupResult<Db> open_db() {
+    auto path = db_path();
+    if (!path) return std::unexpected(LookupError::paths(path.error()));
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0) {
+        // Missing is "never installed"; anything else (a folder this user may not enter) is
+        // reported as itself, or the advice to install the app would send them the wrong way.
+        if (errno != ENOENT && errno != ENOTDIR) return std::unexpected(unreadable(*path, errno));
+        return std::unexpected(LookupError::no_data(*path));
+    }
+    // SQLite would only say "unable to open database file".
+    if (int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) ::close(fd);
+    else if (errno == EACCES || errno == EPERM) return std::unexpected(unreadable(*path, errno));
+    auto db = Db::open_readonly(*path);
+    if (!db) return std::unexpected(LookupError::database(db.error()));
+    return std::move(*db);
+}
+
+std::string candidate_line(const std::string& id, const std::string& label) { return "  " + id + "  " + label; }
+
+LookupResult<Routine> resolve_routine(const Db& db, const std::string& typed) {
+    auto by_id = get_routine(db, typed);
+    if (!by_id) return std::unexpected(LookupError::database(by_id.error()));
+    if (*by_id) return std::move(**by_id);
+    auto by_name = find_routines_by_name(db, typed);
+    if (!by_name) return std::unexpected(LookupError::database(by_name.error()));
+    if (by_name->size() == 1) return std::move(by_name->front());
+    if (by_name->empty()) return std::unexpected(LookupError{LookupError::Kind::RoutineNotFound, typed, {}});
+    std::string list;
+    for (const auto& r : *by_name) {
+        if (!list.empty()) list += "\n";
+        list += candidate_line(r.id, r.name);
+    }
+    return std::unexpected(LookupError{LookupError::Kind::AmbiguousRoutine, typed, list});
+}
+
+LookupResult<Routine> resolve_routine_id(const std::string& typed) {
+    auto db = open_db();
+    if (!db) return std::unexpected(db.error());
+    return resolve_routine(*db, typed);
+}
+
 
 namespace {
 
@@ -24,31 +82,31 @@ bool looks_like_id_piece(const std::string& query) {
     });
 }
 
-OpsError todo_not_found(const std::string& query) { return OpsError{OpsError::Kind::TodoNotFound, query, {}}; }
+LookupError todo_not_found(const std::string& query) { return LookupError{LookupError::Kind::TodoNotFound, query, {}}; }
 
 }  // namespace
 
-OpsError ambiguous_todo(const std::string& query, const std::vector<Todo>& candidates) {
+LookupError ambiguous_todo(const std::string& query, const std::vector<Todo>& candidates) {
     std::string list;
     for (const Todo& t : candidates) {
         if (!list.empty()) list += "\n";
         list += candidate_line(t.id, t.text);
     }
-    return OpsError{OpsError::Kind::AmbiguousTodo, query, std::move(list)};
+    return LookupError{LookupError::Kind::AmbiguousTodo, query, std::move(list)};
 }
 
-OpsResult<Todo> resolve_todo(const Db& db, const std::string& query, bool want_completed) {
+LookupResult<Todo> resolve_todo(const Db& db, const std::string& query, bool want_completed) {
     auto exact = get_todo(db, query);
-    if (!exact) return std::unexpected(OpsError::database(exact.error()));
+    if (!exact) return std::unexpected(LookupError::database(exact.error()));
     if (*exact) return std::move(**exact);
 
     auto by_text = find_todos_by_text(db, query, kTodoCandidateLimit);
-    if (!by_text) return std::unexpected(OpsError::database(by_text.error()));
+    if (!by_text) return std::unexpected(LookupError::database(by_text.error()));
     std::vector<Todo> candidates = std::move(*by_text);
 
     if (looks_like_id_piece(query)) {
         auto by_prefix = find_todos_by_id_prefix(db, query, kTodoCandidateLimit);
-        if (!by_prefix) return std::unexpected(OpsError::database(by_prefix.error()));
+        if (!by_prefix) return std::unexpected(LookupError::database(by_prefix.error()));
         const bool prefix_matched = !by_prefix->empty();
         for (Todo& t : *by_prefix) {
             const bool known =
@@ -75,36 +133,36 @@ OpsResult<Todo> resolve_todo(const Db& db, const std::string& query, bool want_c
     return std::unexpected(ambiguous_todo(query, candidates));
 }
 
-OpsResult<Todo> resolve_todo_handle(const std::string& query, bool want_completed) {
+LookupResult<Todo> resolve_todo_handle(const std::string& query, bool want_completed) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     return resolve_todo(*db, query, want_completed);
 }
 
-OpsError ambiguous_library_item(const std::string& query, const std::vector<LibraryItem>& candidates) {
+LookupError ambiguous_library_item(const std::string& query, const std::vector<LibraryItem>& candidates) {
     std::string list;
     for (const LibraryItem& i : candidates) {
         if (!list.empty()) list += "\n";
         list += candidate_line(i.id, i.title.value_or("(untitled)"));
     }
-    return OpsError{OpsError::Kind::AmbiguousLibraryItem, query, std::move(list)};
+    return LookupError{LookupError::Kind::AmbiguousLibraryItem, query, std::move(list)};
 }
 
-OpsResult<LibraryItem> resolve_library_item(const Db& db, const std::string& query) {
+LookupResult<LibraryItem> resolve_library_item(const Db& db, const std::string& query) {
     auto exact = get_library_item(db, query);
-    if (!exact) return std::unexpected(OpsError::database(exact.error()));
+    if (!exact) return std::unexpected(LookupError::database(exact.error()));
     if (*exact) return std::move(**exact);
 
     auto by_prefix = find_library_items_by_id_prefix(db, query);
-    if (!by_prefix) return std::unexpected(OpsError::database(by_prefix.error()));
+    if (!by_prefix) return std::unexpected(LookupError::database(by_prefix.error()));
     if (by_prefix->size() == 1) return std::move(by_prefix->front());
     if (by_prefix->size() > 1) return std::unexpected(ambiguous_library_item(query, *by_prefix));
 
     auto by_title = find_library_items_by_title(db, query);
-    if (!by_title) return std::unexpected(OpsError::database(by_title.error()));
+    if (!by_title) return std::unexpected(LookupError::database(by_title.error()));
     if (by_title->size() == 1) return std::move(by_title->front());
     if (by_title->size() > 1) return std::unexpected(ambiguous_library_item(query, *by_title));
-    return std::unexpected(OpsError{OpsError::Kind::LibraryItemNotFound, query, {}});
+    return std::unexpected(LookupError{LookupError::Kind::LibraryItemNotFound, query, {}});
 }
 
 std::optional<std::string> read_library_note(const Db& db, const LibraryItem& item) {
@@ -128,11 +186,11 @@ std::optional<std::string> read_library_note(const Db& db, const LibraryItem& it
     return note;
 }
 
-OpsResult<WorkspaceRoot> resolve_workspace(const Db& db) {
+LookupResult<WorkspaceRoot> resolve_workspace(const Db& db) {
     auto dir = data_dir();
-    if (!dir) return std::unexpected(OpsError::paths(dir.error()));
+    if (!dir) return std::unexpected(LookupError::paths(dir.error()));
     auto root = resolve_workspace_root(db, *dir / "memory");
-    if (!root) return std::unexpected(OpsError::database(root.error()));
+    if (!root) return std::unexpected(LookupError::database(root.error()));
     return std::move(*root);
 }
 

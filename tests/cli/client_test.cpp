@@ -35,7 +35,7 @@ const std::string kHandshakeLine = R"({"id":0,"cmd":"handshake","params":{"proto
 const std::string kHandshakeOk = "{\"id\":0,\"ok\":true,\"data\":{\"app_version\":\"2.0\"}}\n";
 const std::string kNotRunning = "The Orvane app must be running for this command. Open Orvane and try again.";
 
-using FakeApp = testing::ScriptedApp;
+using testing::ScriptedApp;
 using testing::Peer;
 using testing::TempDir;
 
@@ -117,7 +117,7 @@ TEST(UnknownCommand, OnlyTheRejectedTagOfThisRequest) {
 // --- Connecting -----------------------------------------------------------------------------
 
 TEST(ClientConnect, HandshakeIsRequestZeroAndTheCommandRequestOne) {
-    FakeApp app([](Peer& p) {
+    ScriptedApp app([](Peer& p) {
         p.answer_handshake();
         p.read_line();
         p.write("{\"id\":1,\"ok\":true,\"data\":{\"id\":\"r-42\"}}\n");
@@ -141,7 +141,7 @@ TEST(ClientConnect, HandshakeIsRequestZeroAndTheCommandRequestOne) {
 TEST(ClientConnect, ResolvesTheSocketFromTheDataDirectory) {
     EnvGuard data_dir("ORVANE_DATA_DIR");
     EnvGuard home("HOME");
-    FakeApp app([](Peer& p) {
+    ScriptedApp app([](Peer& p) {
         p.answer_handshake();
         p.wait_for_hangup();
     });
@@ -263,7 +263,7 @@ TEST(ClientConnect, SocketPathTooLongForTheSystemIsAClearError) {
 }
 
 TEST(ClientConnect, AppThatDoesNotKnowTheHandshakeIsOlderAndNoCommandIsSent) {
-    FakeApp app([](Peer& p) {
+    ScriptedApp app([](Peer& p) {
         p.read_line();
         p.write("{\"id\":0,\"ok\":false,\"error\":\"unknown variant `handshake`, expected one of `create`\"}\n");
         p.wait_for_hangup();
@@ -279,7 +279,7 @@ TEST(ClientConnect, AppThatDoesNotKnowTheHandshakeIsOlderAndNoCommandIsSent) {
 }
 
 TEST(ClientConnect, HandshakeRefusedForAnotherReasonIsTheAppsText) {
-    FakeApp app([](Peer& p) {
+    ScriptedApp app([](Peer& p) {
         p.read_line();
         p.write("{\"id\":0,\"ok\":false,\"error\":\"protocol_version 1 is no longer supported\"}\n");
         p.wait_for_hangup();
@@ -291,7 +291,7 @@ TEST(ClientConnect, HandshakeRefusedForAnotherReasonIsTheAppsText) {
 }
 
 TEST(ClientConnect, HandshakeNeverAnsweredTimesOutAfterFiveSeconds) {
-    FakeApp app([](Peer& p) { p.wait_for_hangup(); });
+    ScriptedApp app([](Peer& p) { p.wait_for_hangup(); });
     auto start = std::chrono::steady_clock::now();
     auto client = Client::connect(app.socket(), kFastLimits);
     auto waited = std::chrono::steady_clock::now() - start;
@@ -308,7 +308,7 @@ TEST(ClientConnect, HandshakeNeverAnsweredTimesOutAfterFiveSeconds) {
 // the deadline counts from the request, not from the last byte.
 TEST(ClientConnect, TricklingHandshakeAnswerEndsAtTheDeadline) {
     std::atomic<bool> done{false};
-    FakeApp app([&done](Peer& p) {
+    ScriptedApp app([&done](Peer& p) {
         p.read_line();
         for (char c : std::string(200, ' ')) {
             if (done) break;
@@ -381,7 +381,7 @@ TEST(ClientCall, AnswersAndMisbehaviours) {
 
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeApp app([&c](Peer& p) {
+        ScriptedApp app([&c](Peer& p) {
             p.answer_handshake();
             if (!p.read_line()) return;
             c.answer(p);
@@ -407,7 +407,7 @@ TEST(ClientCall, AnswersAndMisbehaviours) {
 // Once the request has gone out whole, the client cannot know whether the app acted on it
 // before hanging up, read or not: it must not invite a blind retry.
 TEST(ClientCall, HangingUpAfterTheRequestSaysTheChangeMayHaveBeenMade) {
-    FakeApp app([](Peer& p) {
+    ScriptedApp app([](Peer& p) {
         p.answer_handshake();
         // Wait until the request has arrived, then hang up without reading it.
         pollfd in{p.fd, POLLIN, 0};
@@ -422,7 +422,7 @@ TEST(ClientCall, HangingUpAfterTheRequestSaysTheChangeMayHaveBeenMade) {
 }
 
 TEST(ClientConnect, HangingUpAfterTheHandshakeRequestIsNotRunning) {
-    FakeApp app([](Peer& p) { p.read_line(); });
+    ScriptedApp app([](Peer& p) { p.read_line(); });
     auto client = Client::connect(app.socket());
     ASSERT_FALSE(client);
     EXPECT_EQ(client.error().message(), kNotRunning);
@@ -431,7 +431,7 @@ TEST(ClientConnect, HangingUpAfterTheHandshakeRequestIsNotRunning) {
 TEST(ClientCall, AnswerPastTheCapIsRefusedWithoutReadingItAll) {
     const std::size_t cap = 1 << 20;
     std::atomic<std::size_t> written{0};
-    FakeApp app([&](Peer& p) {
+    ScriptedApp app([&](Peer& p) {
         p.answer_handshake();
         p.read_line();
         const std::string chunk(64 * 1024, 'z');
@@ -457,7 +457,7 @@ TEST(ClientCall, AnswerPastTheCapIsRefusedWithoutReadingItAll) {
 }
 
 TEST(ClientCall, WriteToAClosedSocketIsNotRunningAndDoesNotKillTheProcess) {
-    FakeApp app([](Peer& p) { p.answer_handshake(); });
+    ScriptedApp app([](Peer& p) { p.answer_handshake(); });
     auto client = Client::connect(app.socket());
     ASSERT_TRUE(client) << client.error().message();
     app.join();  // the app's end is closed now, so the write itself fails
@@ -469,7 +469,7 @@ TEST(ClientCall, WriteToAClosedSocketIsNotRunningAndDoesNotKillTheProcess) {
 TEST(ClientCall, AnswerJustBelowTheCapIsRead) {
     const std::size_t cap = 1 << 20;
     const std::string payload(cap - 64, 'z');
-    FakeApp app([&payload](Peer& p) {
+    ScriptedApp app([&payload](Peer& p) {
         p.answer_handshake();
         p.read_line();
         p.write("{\"id\":1,\"ok\":true,\"data\":\"" + payload + "\"}\n");
@@ -484,7 +484,7 @@ TEST(ClientCall, AnswerJustBelowTheCapIsRead) {
 
 TEST(ClientCall, LongResponseLineIsReadWhole) {
     const std::string payload(5 * 1024 * 1024 + 17, 'z');
-    FakeApp app([&payload](Peer& p) {
+    ScriptedApp app([&payload](Peer& p) {
         p.answer_handshake();
         p.read_line();
         p.write("{\"id\":1,\"ok\":true,\"data\":\"" + payload + "\"}\n");
@@ -499,7 +499,7 @@ TEST(ClientCall, LongResponseLineIsReadWhole) {
 }
 
 TEST(ClientCall, AnswerArrivingWithThePreviousOneIsNotLost) {
-    FakeApp app([](Peer& p) {
+    ScriptedApp app([](Peer& p) {
         p.read_line();
         // Both answers in one write: the second must wait in the client's buffer.
         p.write(kHandshakeOk + "{\"id\":1,\"ok\":true,\"data\":\"second\"}\n");
@@ -514,7 +514,7 @@ TEST(ClientCall, AnswerArrivingWithThePreviousOneIsNotLost) {
 }
 
 TEST(ClientCall, UnencodableRequestIsAnEncodeErrorAndNothingIsSent) {
-    FakeApp app([](Peer& p) {
+    ScriptedApp app([](Peer& p) {
         p.answer_handshake();
         p.wait_for_hangup();
     });
@@ -531,7 +531,7 @@ TEST(ClientCall, UnencodableRequestIsAnEncodeErrorAndNothingIsSent) {
 }
 
 TEST(ClientCall, CommandNeverAnsweredTimesOutAtItsDeadline) {
-    FakeApp app([](Peer& p) {
+    ScriptedApp app([](Peer& p) {
         p.answer_handshake();
         p.wait_for_hangup();
     });
@@ -551,7 +551,7 @@ TEST(ClientCall, CommandNeverAnsweredTimesOutAtItsDeadline) {
 
 TEST(ClientCall, TricklingAnswerEndsAtTheDeadline) {
     std::atomic<bool> done{false};
-    FakeApp app([&done](Peer& p) {
+    ScriptedApp app([&done](Peer& p) {
         p.answer_handshake();
         p.read_line();
         // One byte every quarter "second", no newline: a receive timeout that restarts with

@@ -84,7 +84,7 @@ TEST_F(LookupDb, IdPrefixAlsoInAnotherTextIsAmbiguous) {
     todo("bbbb0000-bbbb", "Ask about ticket 3f2a");
     auto r = resolve_todo(db(), "3f2a", false);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, OpsError::Kind::AmbiguousTodo);
+    EXPECT_EQ(r.error().kind, LookupError::Kind::AmbiguousTodo);
     // Text matches first, then the prefix matches.
     EXPECT_EQ(r.error().message(),
               "multiple to-dos match \"3f2a\" — pick one by id:\n"
@@ -97,7 +97,7 @@ TEST_F(LookupDb, PrefixMatchesAreNotNarrowedByCompletionState) {
     todo("abc2-done", "second", true);
     auto r = resolve_todo(db(), "abc", false);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, OpsError::Kind::AmbiguousTodo);
+    EXPECT_EQ(r.error().kind, LookupError::Kind::AmbiguousTodo);
 }
 
 TEST_F(LookupDb, SeveralTextMatchesAreNarrowedToTheWantedState) {
@@ -144,7 +144,7 @@ TEST_F(LookupDb, NothingMatchingIsNotFound) {
     for (const std::string q : {"deadbeef", "dead0000", "Gone", "dead", "zzz"}) {
         auto r = resolve_todo(db(), q, false);
         ASSERT_FALSE(r) << q;
-        EXPECT_EQ(r.error().kind, OpsError::Kind::TodoNotFound) << q;
+        EXPECT_EQ(r.error().kind, LookupError::Kind::TodoNotFound) << q;
         EXPECT_EQ(r.error().message(), todo_not_found(q));
     }
 }
@@ -153,7 +153,7 @@ TEST_F(LookupDb, TodoDatabaseErrorIsReported) {
     ASSERT_TRUE(db().exec("DROP TABLE todos"));
     auto r = resolve_todo(db(), "x", false);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, OpsError::Kind::Database);
+    EXPECT_EQ(r.error().kind, LookupError::Kind::Database);
     EXPECT_EQ(r.error().message().rfind("database error: ", 0), 0u) << r.error().message();
 }
 
@@ -190,7 +190,7 @@ TEST_F(LookupDb, AmbiguousLibraryItemsListNewestFirstWithUntitled) {
 
     auto by_prefix = resolve_library_item(db(), "ab");
     ASSERT_FALSE(by_prefix);
-    EXPECT_EQ(by_prefix.error().kind, OpsError::Kind::AmbiguousLibraryItem);
+    EXPECT_EQ(by_prefix.error().kind, LookupError::Kind::AmbiguousLibraryItem);
     EXPECT_EQ(by_prefix.error().message(),
               "multiple library items match \"ab\" — pick one by id:\n"
               "  ab-new  (untitled)\n"
@@ -208,7 +208,7 @@ TEST_F(LookupDb, LibraryItemNotFound) {
     item("a1", "Something", "2026-07-01T00:00:00Z");
     auto r = resolve_library_item(db(), "nothing_here");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, OpsError::Kind::LibraryItemNotFound);
+    EXPECT_EQ(r.error().kind, LookupError::Kind::LibraryItemNotFound);
     EXPECT_EQ(r.error().message(),
               "no library item found matching \"nothing_here\" (tried id prefix, then title)\n"
               "Run `orvane library list` to see what exists.");
@@ -238,7 +238,7 @@ TEST_F(LookupDb, WorkspaceWithoutHomeIsThePathsError) {
     ScopedEnv home("HOME", std::nullopt);
     auto r = resolve_workspace(db());
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, OpsError::Kind::Paths);
+    EXPECT_EQ(r.error().kind, LookupError::Kind::Paths);
     EXPECT_EQ(r.error().message(), "could not resolve the home directory (HOME is not set)");
 }
 

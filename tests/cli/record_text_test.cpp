@@ -6,7 +6,7 @@ using namespace orvane;
 
 namespace {
 
-constexpr auto kReplace = nlohmann::detail::error_handler_t::replace;
+constexpr auto kReplaceInvalid = nlohmann::detail::error_handler_t::replace;
 
 // The record as a list element, written both ways: straight from the record, and through its
 // JSON value and the library's dump.
@@ -17,19 +17,19 @@ void expect_same_text(const R& record) {
         std::string ours = indent < 0 ? "[" : "[\n" + std::string(static_cast<std::size_t>(indent), ' ');
         append_record(ours, record, indent, indent < 0 ? 0 : indent);
         ours += indent < 0 ? "]" : "\n]";
-        EXPECT_EQ(ours, ojson::array({to_json(record)}).dump(indent, ' ', false, kReplace));
+        EXPECT_EQ(ours, ojson::array({to_json(record)}).dump(indent, ' ', false, kReplaceInvalid));
     }
 }
 
-Timestamp at(const char* text) { return parse_rfc3339(text)->utc; }
+Timestamp instant(const char* text) { return parse_rfc3339(text)->utc; }
 
 }  // namespace
 
 TEST(RecordText, RoutinesMatchTheirJsonValue) {
     Routine bare;
     bare.id = "r1";
-    bare.created_at = at("2026-01-02T03:04:05Z");
-    bare.updated_at = at("2026-01-02T03:04:05.120Z");
+    bare.created_at = instant("2026-01-02T03:04:05Z");
+    bare.updated_at = instant("2026-01-02T03:04:05.120Z");
     expect_same_text(bare);
 
     Routine full = bare;
@@ -58,13 +58,13 @@ TEST(RecordText, OutputsMatchTheirJsonValue) {
     RoutineOutput o;
     o.id = "o1";
     o.routine_id = "r1";
-    o.started_at = at("2026-03-01T00:00:00.000000001Z");
-    o.created_at = at("2026-03-01T00:00:00Z");
+    o.started_at = instant("2026-03-01T00:00:00.000000001Z");
+    o.created_at = instant("2026-03-01T00:00:00Z");
     expect_same_text(o);
 
     o.content = std::string("# Report\n\n```html\n<p>\"x\"</p>\n```\n\xc0\xaf");
     o.error_msg = "none";
-    o.completed_at = at("2026-03-01T00:05:00.5Z");
+    o.completed_at = instant("2026-03-01T00:05:00.5Z");
     o.was_delayed = true;
     o.goal_verdict = "met";
     o.goal_iterations = -9223372036854775807LL - 1;

@@ -12,7 +12,7 @@
 
 #include "client.h"
 #include "io.h"
-#include "ops.h"
+#include "lookups.h"
 #include "protocol.h"
 
 namespace orvane::completion {

@@ -11,7 +11,6 @@
 #include "knowledge_printers.h"
 #include "knowledge_queries.h"
 #include "lookups.h"
-#include "ops.h"
 #include "output.h"
 #include "search.h"
 #include "workspace.h"
@@ -22,7 +21,7 @@ namespace {
 
 // The command line's words for a refusal the operations share.
 ActionError refusal(const SearchError& e) {
-    if (const auto* ops = std::get_if<OpsError>(&e)) return *ops;
+    if (const auto* ops = std::get_if<LookupError>(&e)) return *ops;
     return ActionError::message("needs some words to search for");
 }
 
@@ -53,7 +52,7 @@ ActionResult<void> cmd_memory_search(const KnowledgeSearchRequest& request, bool
     return {};
 }
 
-OpsResult<void> cmd_meetings_list(std::uint64_t limit, bool json) {
+LookupResult<void> cmd_meetings_list(std::uint64_t limit, bool json) {
     auto page = list_recorded_meetings(limit);
     if (!page) return std::unexpected(page.error());
     if (json) print_json_list(page->records);
@@ -62,7 +61,7 @@ OpsResult<void> cmd_meetings_list(std::uint64_t limit, bool json) {
     return {};
 }
 
-OpsResult<void> cmd_meetings_show(const MeetingRequest& request, bool json) {
+LookupResult<void> cmd_meetings_show(const MeetingRequest& request, bool json) {
     auto shown = show_meeting(request);
     if (!shown) return std::unexpected(shown.error());
     if (json) print_json(to_json(*shown));
@@ -79,7 +78,7 @@ ActionResult<void> cmd_library_list(const LibraryListRequest& request, bool json
     return {};
 }
 
-OpsResult<void> cmd_library_show(const std::string& query, bool full, bool json) {
+LookupResult<void> cmd_library_show(const std::string& query, bool full, bool json) {
     auto item = find_library_item(query);
     if (!item) return std::unexpected(item.error());
     std::optional<std::string> note;
@@ -109,17 +108,17 @@ ActionResult<void> cmd_library_search(const KnowledgeSearchRequest& request, boo
     return {};
 }
 
-OpsResult<void> cmd_connectors(bool json) {
+LookupResult<void> cmd_connectors(bool json) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     auto connectors = list_connectors(*db);
-    if (!connectors) return std::unexpected(OpsError::database(connectors.error()));
+    if (!connectors) return std::unexpected(LookupError::database(connectors.error()));
     if (json) print_json_list(*connectors);
     else print_connectors_table(*connectors);
     return {};
 }
 
-OpsResult<void> cmd_workspace(bool json) {
+LookupResult<void> cmd_workspace(bool json) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     auto root = resolve_workspace(*db);
@@ -138,14 +137,14 @@ OpsResult<void> cmd_workspace(bool json) {
     return {};
 }
 
-OpsResult<void> cmd_workspace_path(bool json) {
+LookupResult<void> cmd_workspace_path(bool json) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     auto root = resolve_workspace(*db);
     if (!root) return std::unexpected(root.error());
     std::error_code ec;
     if (!std::filesystem::is_directory(root->path, ec))
-        return std::unexpected(OpsError{OpsError::Kind::NoKnowledgeBase, path_text_lossy(root->path), {}});
+        return std::unexpected(LookupError{LookupError::Kind::NoKnowledgeBase, path_text_lossy(root->path), {}});
     if (json) {
         ojson j = ojson::object();
         j["root"] = path_text_lossy(root->path);

@@ -5,7 +5,6 @@
 #include "knowledge/knowledge_printers.h"
 #include "knowledge_queries.h"
 #include "lookups.h"
-#include "ops.h"
 
 namespace orvane {
 
@@ -24,7 +23,7 @@ SearchResult<SearchHits<Hit>> limited_search(const KnowledgeSearchRequest& reque
     if (!db) return std::unexpected(db.error());
     const std::uint64_t asked = request.limit == UINT64_MAX ? request.limit : request.limit + 1;
     auto hits = search(*db, request.query, sql_limit(asked));
-    if (!hits) return std::unexpected(OpsError::database(hits.error()));
+    if (!hits) return std::unexpected(LookupError::database(hits.error()));
     SearchHits<Hit> found{std::move(*hits), false};
     found.more = found.hits.size() > request.limit;
     if (found.more) found.hits.resize(static_cast<std::size_t>(request.limit));
@@ -49,15 +48,15 @@ SearchResult<SearchHits<LibrarySearchHit>> search_library_items(const KnowledgeS
         request, [](const Db& db, const std::string& q, std::int64_t n) { return search_library(db, q, n); });
 }
 
-OpsResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit) {
+LookupResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     auto meetings = list_meetings(*db, sql_limit(limit));
-    if (!meetings) return std::unexpected(OpsError::database(meetings.error()));
+    if (!meetings) return std::unexpected(LookupError::database(meetings.error()));
     ListPage<Meeting> page{std::move(*meetings), std::nullopt};
     if (page.records.size() >= limit) {
         auto count = count_meetings(*db);
-        if (!count) return std::unexpected(OpsError::database(count.error()));
+        if (!count) return std::unexpected(LookupError::database(count.error()));
         page.total = static_cast<std::uint64_t>(*count);
     }
     return page;
@@ -68,31 +67,31 @@ ActionResult<ListPage<LibraryItem>> list_library(const LibraryListRequest& reque
     if (!db) return std::unexpected(db.error());
     if (request.kind) {
         auto kinds = library_kinds(*db);
-        if (!kinds) return std::unexpected(OpsError::database(kinds.error()));
+        if (!kinds) return std::unexpected(LookupError::database(kinds.error()));
         if (!kinds->empty() && std::find(kinds->begin(), kinds->end(), *request.kind) == kinds->end())
             return std::unexpected(ActionError::message(unknown_library_kind_message(*request.kind, *kinds)));
     }
     auto items = list_library_items(*db, sql_limit(request.limit), request.kind);
-    if (!items) return std::unexpected(OpsError::database(items.error()));
+    if (!items) return std::unexpected(LookupError::database(items.error()));
     ListPage<LibraryItem> page{std::move(*items), std::nullopt};
     if (page.records.size() >= request.limit) {
         auto count = count_library_items(*db, request.kind);
-        if (!count) return std::unexpected(OpsError::database(count.error()));
+        if (!count) return std::unexpected(LookupError::database(count.error()));
         page.total = static_cast<std::uint64_t>(*count);
     }
     return page;
 }
 
-OpsResult<Meeting> show_meeting(const MeetingRequest& request) {
+LookupResult<Meeting> show_meeting(const MeetingRequest& request) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     auto found = get_meeting(*db, request.id);
-    if (!found) return std::unexpected(OpsError::database(found.error()));
-    if (!*found) return std::unexpected(OpsError{OpsError::Kind::MeetingNotFound, request.id, {}});
+    if (!found) return std::unexpected(LookupError::database(found.error()));
+    if (!*found) return std::unexpected(LookupError{LookupError::Kind::MeetingNotFound, request.id, {}});
     return truncate_meeting(std::move(**found), request.full);
 }
 
-OpsResult<LibraryItem> find_library_item(const std::string& typed) {
+LookupResult<LibraryItem> find_library_item(const std::string& typed) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     return resolve_library_item(*db, typed);

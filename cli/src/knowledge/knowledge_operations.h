@@ -34,7 +34,7 @@ struct SearchHits {
 
 // A search with only blanks for words: there is nothing to look for. Each face words it itself.
 struct NoSearchWords {};
-using SearchError = std::variant<NoSearchWords, OpsError>;
+using SearchError = std::variant<NoSearchWords, LookupError>;
 template <class T>
 using SearchResult = std::expected<T, SearchError>;
 
@@ -49,7 +49,7 @@ struct ListPage {
     std::optional<std::uint64_t> total;
 };
 
-OpsResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit);
+LookupResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit);
 
 struct LibraryListRequest {
     std::uint64_t limit = kDefaultLibraryLimit;
@@ -63,9 +63,9 @@ struct MeetingRequest {
     std::string id;
     bool full = false;  // the whole transcript, uncut
 };
-OpsResult<Meeting> show_meeting(const MeetingRequest& request);
+LookupResult<Meeting> show_meeting(const MeetingRequest& request);
 
 // The one Library item the typed id, id prefix or title piece names.
-OpsResult<LibraryItem> find_library_item(const std::string& typed);
+LookupResult<LibraryItem> find_library_item(const std::string& typed);
 
 }  // namespace orvane

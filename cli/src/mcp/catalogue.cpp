@@ -67,7 +67,7 @@ Param choice(std::string_view name, std::string_view description,
              std::initializer_list<std::string_view> values) {
     return {.name = name, .kind = Kind::text, .description = description, .one_of = values};
 }
-Param count(std::string_view name, std::string_view description) {
+Param count_param(std::string_view name, std::string_view description) {
     return {.name = name, .kind = Kind::count, .description = description};
 }
 Param bounded_count(std::string_view name, std::string_view description, int minimum, int maximum) {
@@ -125,14 +125,14 @@ const std::vector<Tool>& catalogue() {
          "Recent run outputs of a routine, newest first. Long content is truncated to ~2000 characters unless full is true. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text_param("name_or_id", kRoutineHandle),
           flag("full", "Return full untruncated content (default false)"),
-          count("limit", "Maximum number of outputs to return (default 5)")}},
+          count_param("limit", "Maximum number of outputs to return (default 5)")}},
         {"search_memory", "Search Shared Memory", kReads, tool_search_memory,
          "Full-text search over the shared memory that routines read and write. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text_param("query", "Search terms"),
-          count("limit", "Maximum number of results (default 10)")}},
+          count_param("limit", "Maximum number of results (default 10)")}},
         {"list_meetings", "List Meetings", kReads, tool_list_meetings,
          "List recorded meetings, newest first. Reads local data directly — the Orvane desktop app does not need to be running.",
-         {count("limit", "Maximum number of meetings (default 20)")}},
+         {count_param("limit", "Maximum number of meetings (default 20)")}},
         {"get_meeting", "Read Meeting", kReads, tool_get_meeting,
          "Get a recorded meeting's transcript, notes, and attendees by meeting id. The transcript is truncated to ~2000 characters unless full is true. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text_param("id", "Meeting id (from list_meetings)"),
@@ -140,7 +140,7 @@ const std::vector<Tool>& catalogue() {
         {"search_library", "Search Library", kReads, tool_search_library,
          "Full-text search the user's Library of captured articles, pages, and notes (matches title, summary, and tags). Returns ranked hits with id, title, url, and a snippet. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text_param("query", "Search terms"),
-          count("limit", "Maximum number of results (default 10)")}},
+          count_param("limit", "Maximum number of results (default 10)")}},
         {"get_library_item", "Read Library Item", kReads, tool_get_library_item,
          "Get one Library item's full details (title, url, author, summary, key points, tags) by id, a unique id prefix, or a unique title substring. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text_param("id_or_title",
@@ -149,7 +149,7 @@ const std::vector<Tool>& catalogue() {
         // To-dos.
         {"list_todos", "List To-Dos", kReads, tool_list_todos,
          "List the user's to-dos, open ones first, then by soonest due date and highest priority. Use scope to pick open items (default), everything including completed, what is due today, or what is overdue. Reads local data directly — the Orvane desktop app does not need to be running.",
-         {count("limit", "Maximum number of to-dos (default 50)"),
+         {count_param("limit", "Maximum number of to-dos (default 50)"),
           choice("scope", "Which to-dos to return (default open)", {"open", "all", "today", "overdue"})}},
         {"add_todo", "Add To-Do", kChanges, tool_add_todo,
          "Add a to-do to the user's real task list. This is the list they see in the app, so only add what the user asked for. The Orvane desktop app MUST be running — if it is not, this fails with a message to relay to the user.",

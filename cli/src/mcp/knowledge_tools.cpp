@@ -17,7 +17,7 @@ std::expected<KnowledgeSearchRequest, std::string> search_request(const json& ar
 }
 
 std::string refusal(const SearchError& e) {
-    if (const auto* ops = std::get_if<OpsError>(&e)) return friendly(*ops);
+    if (const auto* ops = std::get_if<LookupError>(&e)) return friendly(*ops);
     return missing_parameter("query");
 }
 

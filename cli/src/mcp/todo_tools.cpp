@@ -4,7 +4,7 @@
 
 #include "dates.h"
 #include "mcp/tools.h"
-#include "ops.h"
+#include "lookups.h"
 #include "todos/todo_operations.h"
 
 namespace orvane::mcp {
@@ -26,7 +26,7 @@ ToolOutcome tool_list_todos(const json& args) {
         return std::unexpected(
             fmt::format("scope must be \"open\", \"all\", \"today\", or \"overdue\", got \"{}\"", scope));
     auto todos = read_todos(*db, listing, limit, local_today());
-    if (!todos) return std::unexpected(friendly(OpsError::database(todos.error())));
+    if (!todos) return std::unexpected(friendly(LookupError::database(todos.error())));
     return sorted_list(*todos);
 }
 

@@ -65,7 +65,7 @@ json handle_tools_call(const json& id, const json* params) {
 }
 
 std::string friendly(const ActionError& error) { return error.message(); }
-std::string friendly(const OpsError& error) { return error.message(); }
+std::string friendly(const LookupError& error) { return error.message(); }
 std::string friendly(const ClientError& error) { return error.message(); }
 
 ToolOutcome send_to_app(const RequestCommand& command) {

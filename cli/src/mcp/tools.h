@@ -28,7 +28,7 @@ nlohmann::json tool_result(const ToolOutcome& outcome);
 
 // The display text of an error a tool meets, exactly its own message.
 std::string friendly(const ActionError& error);
-std::string friendly(const OpsError& error);
+std::string friendly(const LookupError& error);
 std::string friendly(const ClientError& error);
 
 // A record's JSON form (as --json prints it) with its members in key order, as every object the

@@ -3,7 +3,7 @@
 
 #include "commands.h"
 #include "connectors.h"
-#include "ops.h"
+#include "lookups.h"
 #include "option_conflicts.h"
 #include "output.h"
 #include "output_spool.h"
@@ -45,7 +45,7 @@ ActionResult<void> cmd_list(bool json) {
                 text.clear();
             }
         });
-        if (!done) return std::unexpected(OpsError::database(done.error()));
+        if (!done) return std::unexpected(LookupError::database(done.error()));
         text += any ? "\n]\n" : "[]\n";
         spool.write(text);
         if (auto sent = spool.release(); !sent) return std::unexpected(ActionError::message(sent.error()));
@@ -57,7 +57,7 @@ ActionResult<void> cmd_list(bool json) {
     return {};
 }
 
-OpsResult<void> cmd_show(const std::string& typed, bool json) {
+LookupResult<void> cmd_show(const std::string& typed, bool json) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     auto routine = resolve_routine(*db, typed);
@@ -67,19 +67,19 @@ OpsResult<void> cmd_show(const std::string& typed, bool json) {
         return {};
     }
     auto services = list_connectors(*db);
-    if (!services) return std::unexpected(OpsError::database(services.error()));
+    if (!services) return std::unexpected(LookupError::database(services.error()));
     print_routine_details(*routine, *services);
     return {};
 }
 
-OpsResult<void> cmd_outputs(const OutputsArgs& a) {
+LookupResult<void> cmd_outputs(const OutputsArgs& a) {
     if (a.html) {
         auto latest = read_routine_outputs(a.routine, 1);
         if (!latest) return std::unexpected(latest.error());
         std::optional<std::string> block;
         if (!latest->outputs.empty() && latest->outputs.front().content)
             block = extract_trailing_html(*latest->outputs.front().content);
-        if (!block) return std::unexpected(OpsError{OpsError::Kind::NoVisualOutput, {}, {}});
+        if (!block) return std::unexpected(LookupError{LookupError::Kind::NoVisualOutput, {}, {}});
         out(*block + "\n");
         return {};
     }

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "ops.h"
+#include "lookups.h"
 #include "routine_queries.h"
 #include "routines/routine_rules.h"
 #include "routines/routine_values.h"
@@ -172,23 +172,23 @@ RoutineResult<RunRoutine> run_routine(AppPort& app, const std::string& typed, co
     return RunRoutine{std::move(*data), std::move(*routine)};
 }
 
-OpsResult<std::vector<Routine>> read_routines() {
+LookupResult<std::vector<Routine>> read_routines() {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     auto routines = list_routines(*db);
-    if (!routines) return std::unexpected(OpsError::database(routines.error()));
+    if (!routines) return std::unexpected(LookupError::database(routines.error()));
     return std::move(*routines);
 }
 
-OpsResult<Routine> read_routine(const std::string& typed) { return resolve_routine_id(typed); }
+LookupResult<Routine> read_routine(const std::string& typed) { return resolve_routine_id(typed); }
 
-OpsResult<RoutineOutputs> read_routine_outputs(const std::string& typed, std::int64_t limit) {
+LookupResult<RoutineOutputs> read_routine_outputs(const std::string& typed, std::int64_t limit) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     auto routine = resolve_routine(*db, typed);
     if (!routine) return std::unexpected(routine.error());
     auto outputs = list_outputs(*db, routine->id, limit);
-    if (!outputs) return std::unexpected(OpsError::database(outputs.error()));
+    if (!outputs) return std::unexpected(LookupError::database(outputs.error()));
     return RoutineOutputs{std::move(*routine), std::move(*outputs)};
 }
 

@@ -96,13 +96,13 @@ RoutineResult<RunRoutine> run_routine(AppPort& app, const std::string& typed, co
                                       const std::function<void(const Routine&)>& on_started = {});
 
 // The reads both faces share.
-OpsResult<std::vector<Routine>> read_routines();
-OpsResult<Routine> read_routine(const std::string& typed);
+LookupResult<std::vector<Routine>> read_routines();
+LookupResult<Routine> read_routine(const std::string& typed);
 struct RoutineOutputs {
     Routine routine;
     std::vector<RoutineOutput> outputs;  // newest first
 };
-OpsResult<RoutineOutputs> read_routine_outputs(const std::string& typed, std::int64_t limit);
+LookupResult<RoutineOutputs> read_routine_outputs(const std::string& typed, std::int64_t limit);
 
 // The value names an engine, intelligence or write mode may take, as typed.
 const std::vector<std::string>& engine_names();

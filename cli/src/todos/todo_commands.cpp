@@ -10,7 +10,6 @@
 #include "knowledge/knowledge_printers.h"
 #include "knowledge_queries.h"
 #include "lookups.h"
-#include "ops.h"
 #include "option_conflicts.h"
 #include "output.h"
 #include "todos/todo_changes.h"
@@ -26,7 +25,7 @@ constexpr std::uint64_t kDefaultListLimit = 50;
 
 enum class TodoListing { Open, All, DueToday, Overdue };
 
-OpsResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool json, bool from_group = false) {
+LookupResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool json, bool from_group = false) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     // Read once, so the query and the overdue labels agree even across midnight.
@@ -44,7 +43,7 @@ OpsResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool js
             if (listing == TodoListing::All) empty_line = kNoTodosYet;
             if (todos && todos->size() >= limit) {
                 auto count = count_todos(*db, listing == TodoListing::All);
-                if (!count) return std::unexpected(OpsError::database(count.error()));
+                if (!count) return std::unexpected(LookupError::database(count.error()));
                 total = static_cast<std::uint64_t>(*count);
             }
             break;
@@ -58,7 +57,7 @@ OpsResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool js
             empty_line = kNothingOverdue;
             break;
     }
-    if (!todos) return std::unexpected(OpsError::database(todos.error()));
+    if (!todos) return std::unexpected(LookupError::database(todos.error()));
     // The due listings read one past their limit to learn whether they were cut.
     const bool due_listing = listing == TodoListing::DueToday || listing == TodoListing::Overdue;
     if (due_listing && todos->size() > static_cast<std::size_t>(kDueListLimit)) {
@@ -86,7 +85,7 @@ OpsResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool js
     return {};
 }
 
-OpsResult<void> cmd_todos_show(const std::string& query, bool json) {
+LookupResult<void> cmd_todos_show(const std::string& query, bool json) {
     auto todo = resolve_todo_handle(query, false);
     if (!todo) return std::unexpected(todo.error());
     if (json) print_json(to_json(*todo));
@@ -95,7 +94,7 @@ OpsResult<void> cmd_todos_show(const std::string& query, bool json) {
 }
 
 // Printing only: changing the prompt is the app's job.
-OpsResult<void> cmd_todos_prompt(const std::string& query, bool json) {
+LookupResult<void> cmd_todos_prompt(const std::string& query, bool json) {
     auto read = read_todo_prompt(query);
     if (!read) return std::unexpected(read.error());
     const Todo* todo = &read->todo;

@@ -4,7 +4,6 @@
 #include "dates.h"
 #include "knowledge_queries.h"
 #include "lookups.h"
-#include "ops.h"
 #include "protocol.h"
 #include "services/invoke_tool.h"
 
@@ -74,7 +73,7 @@ ActionResult<std::optional<unsigned>> parse_level(const std::optional<std::strin
 
 // The to-do the typed text names; several text matches are narrowed to the one whose completion
 // state is `want_completed`.
-OpsResult<Todo> find_todo(const std::string& query, bool want_completed) {
+LookupResult<Todo> find_todo(const std::string& query, bool want_completed) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
     return resolve_todo(*db, query, want_completed);
@@ -176,7 +175,7 @@ DbResult<std::vector<Todo>> read_todos(const Db& db, TodoScope scope, std::int64
     return list_todos(db, false, limit);
 }
 
-OpsResult<TodoPrompt> read_todo_prompt(const std::string& query) {
+LookupResult<TodoPrompt> read_todo_prompt(const std::string& query) {
     auto todo = find_todo(query, false);
     if (!todo) return std::unexpected(todo.error());
     std::optional<std::string> prompt;

@@ -91,6 +91,6 @@ struct TodoPrompt {
     Todo todo;
     std::optional<std::string> prompt;  // trimmed; nothing when none or blank
 };
-OpsResult<TodoPrompt> read_todo_prompt(const std::string& query);
+LookupResult<TodoPrompt> read_todo_prompt(const std::string& query);
 
 }  // namespace orvane

@@ -110,8 +110,8 @@ TEST_F(KnowledgeOperations, BlankSearchesAreRefusedBeforeTheDatabaseIsRead) {
     }
     auto worded = search_memory_entries({"budget", 10});
     ASSERT_FALSE(worded.has_value());
-    ASSERT_TRUE(std::holds_alternative<OpsError>(worded.error()));
-    EXPECT_EQ(std::get<OpsError>(worded.error()).kind, OpsError::Kind::NoData);
+    ASSERT_TRUE(std::holds_alternative<LookupError>(worded.error()));
+    EXPECT_EQ(std::get<LookupError>(worded.error()).kind, LookupError::Kind::NoData);
 }
 
 TEST_F(KnowledgeOperations, ListingsCountTheTotalOnlyWhenThePageIsFull) {
@@ -175,7 +175,7 @@ TEST_F(KnowledgeOperations, MeetingsAreShownByIdWithTheTranscriptCutUnlessFull) 
 
     auto missing = show_meeting({"m9", false});
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().kind, OpsError::Kind::MeetingNotFound);
+    EXPECT_EQ(missing.error().kind, LookupError::Kind::MeetingNotFound);
     EXPECT_EQ(missing.error().subject, "m9");
 }
 
@@ -187,11 +187,11 @@ TEST_F(KnowledgeOperations, LibraryItemsAreFoundByIdPrefixOrTitle) {
 
     auto ambiguous = find_library_item("Rust");
     ASSERT_FALSE(ambiguous.has_value());
-    EXPECT_EQ(ambiguous.error().kind, OpsError::Kind::AmbiguousLibraryItem);
+    EXPECT_EQ(ambiguous.error().kind, LookupError::Kind::AmbiguousLibraryItem);
 
     auto none = find_library_item("python");
     ASSERT_FALSE(none.has_value());
-    EXPECT_EQ(none.error().kind, OpsError::Kind::LibraryItemNotFound);
+    EXPECT_EQ(none.error().kind, LookupError::Kind::LibraryItemNotFound);
 }
 
 }  // namespace

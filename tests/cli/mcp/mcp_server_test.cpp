@@ -368,7 +368,7 @@ protected:
         EXPECT_EQ(r.value("isError", false), true) << r.dump();
         return r.at("content").at(0).at("text");
     }
-    std::string no_data() const { return OpsError::no_data(dir_ / "orvane.db").message(); }
+    std::string no_data() const { return LookupError::no_data(dir_ / "orvane.db").message(); }
     fs::path socket() const { return dir_ / "cli.sock"; }
 
 };

@@ -279,7 +279,7 @@ TEST_F(RoutineOperations, ReadsFindTheRoutineAndItsOutputs) {
     EXPECT_EQ(outputs->outputs[0].content, "All quiet.");
     auto missing = read_routine("nope");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().kind, OpsError::Kind::RoutineNotFound);
+    EXPECT_EQ(missing.error().kind, LookupError::Kind::RoutineNotFound);
 }
 
 }  // namespace

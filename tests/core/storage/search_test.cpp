@@ -29,7 +29,7 @@ CREATE VIRTUAL TABLE library_items_fts USING fts5(library_item_id UNINDEXED, tit
   tokenize = 'porter unicode61 remove_diacritics 2');
 )";
 
-const auto kNow = date::sys_days{date::year{2026} / 7 / 15} + std::chrono::hours{12};
+const auto kSearchNow = date::sys_days{date::year{2026} / 7 / 15} + std::chrono::hours{12};
 constexpr const char* kRecent = "2026-07-14T12:00:00Z";
 
 template <class... Args>
@@ -109,7 +109,7 @@ TEST_F(SearchDb, QueriesWithOperatorsQuotesAndOddTextNeverFail) {
         "is it a", "", "   ", "a", "\"\"\"\"", "foo NEAR/3 bar", "*", std::string(5000, 'x'), many_terms,
     };
     for (const auto& q : queries) {
-        auto mem = search_memory(db(), q, 10, kNow);
+        auto mem = search_memory(db(), q, 10, kSearchNow);
         EXPECT_TRUE(mem) << "memory: " << q << ": " << (mem ? "" : mem.error().message);
         auto lib = search_library(db(), q, 10);
         EXPECT_TRUE(lib) << "library: " << q << ": " << (lib ? "" : lib.error().message);
@@ -121,7 +121,7 @@ TEST_F(SearchDb, NearIsJustAnotherWordAndAnyTermMatches) {
     add_chunk("c2", "notes/foo.md", "workspace_markdown", std::nullopt, "foo only");
     add_chunk("c3", "notes/other.md", "workspace_markdown", std::nullopt, "unrelated text");
 
-    auto hits = search_memory(db(), "NEAR(foo bar)", 10, kNow);
+    auto hits = search_memory(db(), "NEAR(foo bar)", 10, kSearchNow);
     ASSERT_TRUE(hits) << hits.error().message;
     auto got = paths(*hits);
     std::sort(got.begin(), got.end());
@@ -152,7 +152,7 @@ TEST_F(SearchDb, PreferencesOutrankAWorkspaceFileWithABetterScore) {
     add_chunk("w", "notes/misc.md", "workspace_markdown", std::nullopt, "coffee coffee coffee in the morning");
     add_chunk("p", "02_work/preferences.md", "memory", std::nullopt, "I drink coffee black, rarely in the morning");
 
-    auto hits = search_memory(db(), "coffee", 10, kNow);
+    auto hits = search_memory(db(), "coffee", 10, kSearchNow);
     ASSERT_TRUE(hits) << hits.error().message;
     ASSERT_EQ(hits->size(), 2u);
     EXPECT_EQ((*hits)[0].memory_chunk_id, "p");
@@ -171,18 +171,18 @@ TEST_F(SearchDb, EqualRanksComeOutBySourcePathAndLimitCuts) {
     add_chunk("c", "notes/c.md", "workspace_markdown", "Plan", "the plan for spring");
     add_chunk("a", "notes/a.md", "workspace_markdown", "Plan", "the plan for spring");
 
-    auto hits = search_memory(db(), "plan", 10, kNow);
+    auto hits = search_memory(db(), "plan", 10, kSearchNow);
     ASSERT_TRUE(hits) << hits.error().message;
     EXPECT_EQ(paths(*hits), (std::vector<std::string>{"notes/a.md", "notes/b.md", "notes/c.md"}));
 
-    auto limited = search_memory(db(), "plan", 2, kNow);
+    auto limited = search_memory(db(), "plan", 2, kSearchNow);
     ASSERT_TRUE(limited);
     EXPECT_EQ(limited->size(), 2u);
 }
 
 TEST_F(SearchDb, MemoryHitJsonForm) {
     add_chunk("c1", "notes/a.md", "workspace_markdown", std::nullopt, "spring plan", "not a time");
-    auto hits = search_memory(db(), "spring", 10, kNow);
+    auto hits = search_memory(db(), "spring", 10, kSearchNow);
     ASSERT_TRUE(hits && hits->size() == 1);
     ojson j = (*hits)[0];
     const std::vector<std::string> keys = {"memoryChunkId", "sourcePath", "sourceType", "heading",
