@@ -4,6 +4,7 @@
 // calls the tool through the catalogue, against one fake app listening on the data directory's
 // cli.sock, and compares the two lists of requests with their "id" members left out.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mcp/tools.h"
+#include "support/data_dir_test.h"
 #include "support/fake_app.h"
 #include "support/run_in_memory.h"
 
@@ -63,5 +65,26 @@ inline void expect_parity(const FakeApp& app, const ParityRow& row) {
     EXPECT_FALSE(by_command.empty()) << "the command sent nothing: " << ran.err;
     EXPECT_EQ(nlohmann::json(by_command), nlohmann::json(by_tool));
 }
+
+// A fresh data directory with a fake app on its cli.sock that accepts every request, for rows
+// whose faces need nothing from the database.
+class ParityTest : public DataDirTest {
+protected:
+    void SetUp() override {
+        DataDirTest::SetUp();
+        if (HasFatalFailure()) return;
+        app_ = std::make_unique<FakeApp>(dir_ / "cli.sock",
+                                         [](const nlohmann::json&) { return FakeApp::ok(nlohmann::json::object()); });
+    }
+    void TearDown() override {
+        app_.reset();
+        DataDirTest::TearDown();
+    }
+    void expect_rows(const std::vector<ParityRow>& rows) {
+        for (const auto& row : rows) expect_parity(*app_, row);
+    }
+
+    std::unique_ptr<FakeApp> app_;
+};
 
 }  // namespace orvane::testing

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/parity_rows.h"
+#include "support/parity.h"
 
 namespace orvane {
 namespace {
@@ -43,20 +43,20 @@ const std::vector<ParityRow> kSent = {
 
 const std::vector<ParityRow> kRefused = {
     {"unknown zone", {"flows", "create", "--name", "Digest", "--timezone", "Moonbase"}, "create_flow",
-     {{"name", "Digest"}, {"timezone", "Moonbase"}}},
+     {{"name", "Digest"}, {"timezone", "Moonbase"}}, true},
     {"ask neither on nor off", {"flows", "set-input", "F", "--ask", "maybe"}, "set_flow_input",
-     {{"flow", "F"}, {"ask", "maybe"}}},
-    {"delete not confirmed", {"flows", "delete", "Old"}, "delete_flow", {{"flow", "Old"}}},
+     {{"flow", "F"}, {"ask", "maybe"}}, true},
+    {"delete not confirmed", {"flows", "delete", "Old"}, "delete_flow", {{"flow", "Old"}}, true},
 };
 
 class FlowParity : public testing::ParityTest {};
 
 TEST_F(FlowParity, CommandAndToolSendTheSameRequests) {
-    for (const auto& row : kSent) expect_same_requests(row);
+    expect_rows(kSent);
 }
 
 TEST_F(FlowParity, WhatOneFaceRefusesTheOtherRefusesSendingNothing) {
-    for (const auto& row : kRefused) expect_both_refuse(row);
+    expect_rows(kRefused);
 }
 
 }  // namespace

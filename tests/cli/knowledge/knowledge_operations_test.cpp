@@ -9,26 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "db.h"
+#include "support/app_schema.h"
 #include "support/data_dir_test.h"
 
 namespace orvane {
 namespace {
-
-// The tables these reads touch, shaped as the app makes them.
-constexpr const char* kSchema = R"(
-CREATE TABLE meeting_recordings (id TEXT PRIMARY KEY NOT NULL, meeting_title TEXT NOT NULL,
-  start_time TEXT NOT NULL, end_time TEXT, duration_seconds NUMERIC, attendees TEXT NOT NULL DEFAULT '[]',
-  transcription TEXT, notes TEXT, status TEXT NOT NULL, audio_path TEXT, created_at TEXT NOT NULL);
-CREATE TABLE library_items (id TEXT PRIMARY KEY NOT NULL, note_path TEXT, title TEXT, url TEXT,
-  canonical_url TEXT, source TEXT, author TEXT, kind TEXT NOT NULL, published_at TEXT, captured_at TEXT NOT NULL,
-  summary TEXT, key_points_json TEXT NOT NULL DEFAULT '[]', tags_json TEXT NOT NULL DEFAULT '[]',
-  status TEXT NOT NULL DEFAULT 'ready', error TEXT, extracted_via TEXT, updated_at TEXT NOT NULL DEFAULT '');
-CREATE TABLE memory_chunks (id TEXT PRIMARY KEY NOT NULL, source_path TEXT NOT NULL, source_type TEXT NOT NULL,
-  heading TEXT, chunk_index INTEGER NOT NULL DEFAULT 0, chunk_text TEXT NOT NULL, modified_at TEXT NOT NULL,
-  indexed_at TEXT NOT NULL);
-CREATE VIRTUAL TABLE memory_chunks_fts USING fts5(memory_chunk_id UNINDEXED, source_path, heading, chunk_text,
-  tokenize = 'porter unicode61 remove_diacritics 2');
-)";
 
 class KnowledgeOperations : public testing::DataDirTest {
 protected:
@@ -37,7 +22,7 @@ protected:
         auto db = Db::open_readwrite(dir_ / "orvane.db");
         ASSERT_TRUE(db) << db.error().message;
         db_.emplace(std::move(*db));
-        ASSERT_TRUE(db_->exec(kSchema));
+        ASSERT_TRUE(testing::create_app_schema(*db_));
     }
     void TearDown() override {
         db_.reset();
@@ -55,10 +40,14 @@ protected:
                 "T09:00:00Z', 'done', '2026-07-01T09:00:00Z')");
     }
     void articles(int n, const std::string& kind = "article") {
-        for (int i = 0; i < n; ++i)
-            sql("INSERT INTO library_items (id, title, kind, captured_at, summary) VALUES ('" + kind +
-                std::to_string(i) + "', 'Rust notes " + std::to_string(i) + "', '" + kind +
-                "', '2026-07-0" + std::to_string(i + 1) + "T09:00:00Z', 'about borrowing')");
+        for (int i = 0; i < n; ++i) {
+            const std::string id = kind + std::to_string(i), title = "Rust notes " + std::to_string(i);
+            sql("INSERT INTO library_items (id, title, kind, captured_at, updated_at, summary) VALUES ('" + id +
+                "', '" + title + "', '" + kind + "', '2026-07-0" + std::to_string(i + 1) +
+                "T09:00:00Z', '2026-07-01T09:00:00Z', 'about borrowing')");
+            sql("INSERT INTO library_items_fts (library_item_id, title, summary, key_points, tags) VALUES ('" + id +
+                "', '" + title + "', 'about borrowing', '', '')");
+        }
     }
     void memory_chunks(int n) {
         for (int i = 0; i < n; ++i) {

@@ -5,16 +5,12 @@
 #include <string_view>
 
 #include "db.h"
-#include "standin/schema.h"
+#include "support/app_schema.h"
 
 namespace orvane::testing {
 
 // The app's own tables, from the stand-in that creates them.
-inline bool create_app_tables(const Db& db) {
-    for (std::string_view sql : standin::schema_statements())
-        if (!db.exec(std::string(sql))) return false;
-    return true;
-}
+inline bool create_app_tables(const Db& db) { return create_app_schema(db).has_value(); }
 
 inline constexpr const char* kRoutineRows = R"(
 INSERT INTO routines (id, name, system_prompt, cron_expr, created_at, updated_at) VALUES

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/parity_rows.h"
+#include "support/parity.h"
 
 namespace orvane {
 namespace {
@@ -33,7 +33,7 @@ const std::vector<ParityRow> kSent = {
 class SnippetParity : public testing::ParityTest {};
 
 TEST_F(SnippetParity, CommandAndToolSendTheSameRequests) {
-    for (const auto& row : kSent) expect_same_requests(row);
+    expect_rows(kSent);
 }
 
 }  // namespace
