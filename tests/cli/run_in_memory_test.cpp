@@ -45,9 +45,7 @@ protected:
     void SetUp() override {
         DataDirTest::SetUp();
         if (HasFatalFailure()) return;
-        auto db = Db::open_readwrite(dir_ / "orvane.db");
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec(orvane::testing::kTodoSchema));
+        seed_database(orvane::testing::kTodoSchema);
     }
     void TearDown() override {
         app_.reset();

@@ -3,9 +3,11 @@
 // duration, where a fake app can listen and a schema can be written.
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "db.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -19,6 +21,14 @@ protected:
         env_.set("ORVANE_DATA_DIR", dir_.string());
     }
     void TearDown() override {}
+
+    // Writes the app's database in the data directory: `sql` is its schema and rows.
+    void seed_database(const std::string& sql) {
+        auto db = Db::open_readwrite(dir_ / "orvane.db");
+        ASSERT_TRUE(db) << db.error().message;
+        auto done = db->exec(sql);
+        ASSERT_TRUE(done) << done.error().message;
+    }
 
     std::filesystem::path dir_;
     // For other variables a test sets; all are put back when the test ends.

@@ -33,9 +33,7 @@ protected:
     void SetUp() override {
         DataDirTest::SetUp();
         if (HasFatalFailure()) return;
-        auto db = Db::open_readwrite(dir_ / "orvane.db");
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec(kTodoSchema));
+        seed_database(kTodoSchema);
         app_ = std::make_unique<FakeApp>(dir_ / "cli.sock", [this](const json& request) { return reply_(request); });
     }
     void TearDown() override {

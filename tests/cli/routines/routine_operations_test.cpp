@@ -26,10 +26,7 @@ protected:
     void SetUp() override {
         DataDirTest::SetUp();
         if (HasFatalFailure()) return;
-        auto db = Db::open_readwrite(dir_ / "orvane.db");
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(orvane::testing::create_app_tables(*db));
-        ASSERT_TRUE(db->exec(orvane::testing::kRoutineRows));
+        seed_database(orvane::testing::app_schema_sql() + orvane::testing::kRoutineRows);
     }
     RecordingApp app_;
 };

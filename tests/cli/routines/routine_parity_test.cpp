@@ -22,10 +22,7 @@ protected:
     void SetUp() override {
         DataDirTest::SetUp();
         if (HasFatalFailure()) return;
-        auto db = Db::open_readwrite(dir_ / "orvane.db");
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(orvane::testing::create_app_tables(*db));
-        ASSERT_TRUE(db->exec(orvane::testing::kRoutineRows));
+        seed_database(orvane::testing::app_schema_sql() + orvane::testing::kRoutineRows);
         app_ = std::make_unique<FakeApp>(dir_ / "cli.sock", [](const json&) {
             return FakeApp::ok({{"id", "r-new"}, {"name", "Brief"}, {"status", "completed"}});
         });

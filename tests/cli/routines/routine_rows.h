@@ -9,9 +9,6 @@
 
 namespace orvane::testing {
 
-// The app's own tables, from the stand-in that creates them.
-inline bool create_app_tables(const Db& db) { return create_app_schema(db).has_value(); }
-
 inline constexpr const char* kRoutineRows = R"(
 INSERT INTO routines (id, name, system_prompt, cron_expr, created_at, updated_at) VALUES
   ('r-brief', 'Morning brief', 'Summarise my day', '0 9 * * 1-5', '2026-07-01T09:00:00Z', '2026-07-01T09:00:00Z'),

@@ -47,9 +47,7 @@ protected:
     void SetUp() override {
         DataDirTest::SetUp();
         if (HasFatalFailure()) return;
-        auto db = Db::open_readwrite(dir_ / "orvane.db");
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec(kTodoSchema));
+        seed_database(kTodoSchema);
     }
     void TearDown() override {
         app_.reset();

@@ -22,9 +22,7 @@ protected:
     void SetUp() override {
         DataDirTest::SetUp();
         if (HasFatalFailure()) return;
-        auto db = Db::open_readwrite(dir_ / "orvane.db");
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec(orvane::testing::kTodoSchema));
+        seed_database(orvane::testing::kTodoSchema);
         app_ = std::make_unique<FakeApp>(dir_ / "cli.sock", [](const json&) {
             return FakeApp::ok({{"result", "done"}, {"text", "Done."}, {"completed", false}});
         });
