@@ -20,18 +20,13 @@ namespace orvane::standin {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The last run of letters and digits in `text`, lower-cased; empty when there is none.
 std::string last_word(const std::string& text) {
     auto end = text.size();
     while (end > 0 && !std::isalnum(static_cast<unsigned char>(text[end - 1]))) --end;
     auto begin = end;
     while (begin > 0 && std::isalnum(static_cast<unsigned char>(text[begin - 1]))) --begin;
-    return lower(text.substr(begin, end - begin));
+    return ascii_lower(text.substr(begin, end - begin));
 }
 
 std::int64_t now_ms() {
@@ -47,7 +42,7 @@ struct Verdict {
 Verdict judge(const std::string& output, const std::string& condition) {
     std::string word = last_word(condition);
     if (word.empty()) return {true, "The check names nothing to look for."};
-    if (lower(output).find(word) != std::string::npos)
+    if (ascii_lower(output).find(word) != std::string::npos)
         return {true, fmt::format("The output mentions \"{}\".", word)};
     return {false, fmt::format("The output does not mention \"{}\".", word)};
 }

@@ -14,13 +14,6 @@ namespace orvane::standin {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string trimmed(std::string_view s) {
     auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return {};
@@ -117,7 +110,7 @@ Read<FlowRec> find_flow(FlowDb& db, const std::string& typed) {
         if (handle.empty()) break;
         if (f.id == handle) tiers[0].push_back(f);
         if (f.name == handle) tiers[1].push_back(f);
-        if (lower(f.name) == lower(handle)) tiers[2].push_back(f);
+        if (ascii_lower(f.name) == ascii_lower(handle)) tiers[2].push_back(f);
         if (f.id.starts_with(handle)) tiers[3].push_back(f);
     }
     return pick<FlowRec>(
@@ -166,7 +159,7 @@ Read<const StepRec*> find_step(const FlowGraph& graph, const std::string& typed)
     for (const StepRec& s : graph.steps) {
         if (handle.empty()) break;
         if (s.id == handle) tiers[0].push_back(&s);
-        if (s.routine_name && lower(*s.routine_name) == lower(handle)) tiers[1].push_back(&s);
+        if (s.routine_name && ascii_lower(*s.routine_name) == ascii_lower(handle)) tiers[1].push_back(&s);
         if (s.routine_id == handle) tiers[2].push_back(&s);
         if (s.id.starts_with(handle)) tiers[3].push_back(&s);
     }
@@ -188,7 +181,7 @@ Read<RoutineRef> find_routine(FlowDb& db, const std::string& typed) {
         if (handle.empty()) break;
         if (r.id == handle) tiers[0].push_back(r);
         if (r.name == handle) tiers[1].push_back(r);
-        if (lower(r.name) == lower(handle)) tiers[2].push_back(r);
+        if (ascii_lower(r.name) == ascii_lower(handle)) tiers[2].push_back(r);
         if (r.id.starts_with(handle)) tiers[3].push_back(r);
     }
     return pick<RoutineRef>(

@@ -41,6 +41,9 @@ std::string local_date(std::int64_t unix_seconds, int days);
 // Now, as the app stamps a change: RFC 3339 in UTC with milliseconds.
 std::string now_text();
 
+// ASCII letters in lower case; other bytes as they are (the app compares names this way).
+std::string ascii_lower(std::string_view s);
+
 // Empty or only whitespace.
 bool blank(std::string_view s);
 

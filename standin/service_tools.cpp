@@ -26,13 +26,6 @@ std::int64_t now_seconds() {
         .count();
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // obj[key] when it is a list, else an empty list.
 const Json& list_in(const Json& obj, std::string_view key) {
     static const Json kEmpty = Json::array();
@@ -50,7 +43,7 @@ const Json& list_of(const Json& services, std::string_view part, std::string_vie
     return l != p->end() && l->is_array() ? *l : kEmpty;
 }
 
-bool contains_ci(std::string_view text, std::string_view word) { return lower(text).find(lower(word)) != std::string::npos; }
+bool contains_ci(std::string_view text, std::string_view word) { return ascii_lower(text).find(ascii_lower(word)) != std::string::npos; }
 
 // ---- reading a tool's arguments: absent is fine, mistyped is refused ----------------------------
 
@@ -87,7 +80,7 @@ Read<std::optional<std::string>> account_arg(std::string_view tool, std::string_
     if (!account || !*account) return account;
     const Json& known = list_of(services, service, "accounts");
     for (const Json& a : known)
-        if (a.is_string() && lower(a.get<std::string>()) == lower(**account)) return account;
+        if (a.is_string() && ascii_lower(a.get<std::string>()) == ascii_lower(**account)) return account;
     return std::unexpected(fmt::format("{} is not a connected {} account", **account,
                                        service == "gmail" ? "Gmail" : "Google Calendar"));
 }
@@ -135,7 +128,7 @@ bool matches(const Json& m, std::string_view query) {
         std::string_view word = query.substr(pos, end - pos);
         pos = end + 1;
         if (word.empty()) continue;
-        std::string w = lower(word);
+        std::string w = ascii_lower(word);
         auto value = [&](std::string_view op) { return std::string_view(word).substr(op.size()); };
         bool ok;
         if (w == "is:unread") ok = m.value("unread", false);
@@ -156,7 +149,7 @@ bool matches(const Json& m, std::string_view query) {
 std::vector<Json> find_messages(const Json& services, const std::optional<std::string>& account, std::string_view query) {
     std::vector<Json> found;
     for (const Json& m : list_of(services, "gmail", "messages"))
-        if ((!account || lower(m.value("account", "")) == lower(*account)) && matches(m, query)) found.push_back(m);
+        if ((!account || ascii_lower(m.value("account", "")) == ascii_lower(*account)) && matches(m, query)) found.push_back(m);
     std::stable_sort(found.begin(), found.end(),
                      [](const Json& a, const Json& b) { return a.value("hours_ago", 0) < b.value("hours_ago", 0); });
     return found;
@@ -258,10 +251,10 @@ bool under_home(const fs::path& path) {
 // Where "downloads", "documents" and "desktop" are for the stand-in: folders of its data
 // directory, so a test never writes into the real home folder.
 Read<fs::path> output_folder(const fs::path& db_file, const std::optional<std::string>& typed) {
-    std::string name = lower(typed.value_or("downloads"));
+    std::string name = ascii_lower(typed.value_or("downloads"));
     std::error_code ec;
     for (const char* known : {"Downloads", "Documents", "Desktop"}) {
-        if (name != lower(known)) continue;
+        if (name != ascii_lower(known)) continue;
         fs::path dir = db_file.parent_path() / known;
         fs::create_directories(dir, ec);
         return dir;
@@ -375,7 +368,7 @@ Answer calendar_events(const fs::path& db_file, const Json& args) {
     for (const Json& e : list_of(*services, "calendar", "events")) {
         int day = e.value("day", 0);
         if (day < -*back || day > *ahead) continue;
-        if (*account && lower(e.value("account", "")) != lower(**account)) continue;
+        if (*account && ascii_lower(e.value("account", "")) != ascii_lower(**account)) continue;
         found.push_back(e);
     }
     std::stable_sort(found.begin(), found.end(), [](const Json& a, const Json& b) {
