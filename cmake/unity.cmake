@@ -1,36 +1,40 @@
-# Unity builds by family: the sources of each folder compile as one unit (a large folder as a
-# few), so the heavy headers (the command-line parser, the JSON library) are parsed and
-# instantiated once a family rather than once a file. ORVANE_UNITY=OFF compiles file by file,
-# for quicker edit-and-rebuild.
-option(ORVANE_UNITY "Compile the sources of each folder as one unit" ON)
-# Large enough to share the headers, small enough that two cores stay busy.
-set(ORVANE_UNITY_MAX_FILES 12 CACHE STRING "Most source files in one unity unit")
+# Unity builds: each target's sources compile as a few large units. Every unit pays again for
+# the heavy headers (the command-line parser, the JSON library, GoogleTest): not the parsing,
+# which the precompiled headers share, but instantiating and optimising the same templates.
+# Measured with g++ -O3 on the tests, two family-sized units cost 44 s apart and 30 s as one,
+# so fewer, larger units are most of a clean build's time.
+# ORVANE_UNITY=OFF compiles file by file, quicker when editing one file and rebuilding.
+option(ORVANE_UNITY "Compile each target's sources as a few large units" ON)
 
-# orvane_unity_by_folder(target base [FLAT]): FLAT groups the whole target as one family, for a
-# library whose folders are small.
-function(orvane_unity_by_folder target base)
-  cmake_parse_arguments(PARSE_ARGV 2 unity "FLAT" "" "")
+# orvane_unity(target [UNITS n]): the target's sources, in path order so that a family stays
+# together, cut into n runs of about equal size (one by default). Sources generated into the
+# build folder compile on their own.
+function(orvane_unity target)
+  cmake_parse_arguments(PARSE_ARGV 1 unity "" "UNITS" "")
   if(NOT ORVANE_UNITY)
     return()
   endif()
+  if(NOT unity_UNITS)
+    set(unity_UNITS 1)
+  endif()
   get_target_property(sources ${target} SOURCES)
   list(SORT sources)
+  set(grouped)
+  set(total 0)
   foreach(source IN LISTS sources)
-    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
-      continue()
+    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source MATCHES "^${CMAKE_BINARY_DIR}/")
+      file(SIZE ${source} size)
+      list(APPEND grouped ${source})
+      math(EXPR total "${total} + ${size}")
     endif()
-    file(RELATIVE_PATH rel ${base} ${source})
-    get_filename_component(folder ${rel} DIRECTORY)
-    if(folder STREQUAL "" OR unity_FLAT)
-      set(folder "top")
-    endif()
-    string(MAKE_C_IDENTIFIER ${folder} folder)
-    if(NOT DEFINED count_${folder})
-      set(count_${folder} 0)
-    endif()
-    math(EXPR part "${count_${folder}} / ${ORVANE_UNITY_MAX_FILES}")
-    math(EXPR count_${folder} "${count_${folder}} + 1")
-    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${folder}_${part})
+  endforeach()
+  # A source starts a new unit once the units before it hold their share of the bytes.
+  set(done 0)
+  foreach(source IN LISTS grouped)
+    math(EXPR unit "${done} * ${unity_UNITS} / (${total} + 1)")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP part${unit})
+    file(SIZE ${source} size)
+    math(EXPR done "${done} + ${size}")
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()

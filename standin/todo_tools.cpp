@@ -90,7 +90,7 @@ Read<std::optional<std::int64_t>> priority_arg(const Json& args) {
 
 std::string_view priority_word(std::int64_t p) { return p == 1 ? "high" : p == 2 ? "medium" : "low"; }
 
-std::string not_found(const std::string& id) { return fmt::format("To-do not found: {}", id); }
+std::string todo_not_found(const std::string& id) { return fmt::format("To-do not found: {}", id); }
 
 // A prompt drafted from the to-do and the notes of the latest meetings, as the app's
 // assistant would write one.
@@ -148,7 +148,7 @@ Answer change(TodoDb& app, const std::string& action, const Json& args) {
     if (!id) return std::unexpected(id.error());
     auto todo = app.find(*id);
     if (!app.db().ok()) return app.failed();
-    if (!todo) return std::unexpected(not_found(*id));
+    if (!todo) return std::unexpected(todo_not_found(*id));
     const std::string& text = todo->text;
     std::string result;
     std::optional<std::string> drafted;
@@ -241,7 +241,7 @@ Answer run_todo(const std::filesystem::path& db_file, const Params& params) {
     TodoDb app(db_file);
     auto todo = app.find(*id);
     if (!app.db().ok()) return app.failed();
-    if (!todo) return std::unexpected(not_found(*id));
+    if (!todo) return std::unexpected(todo_not_found(*id));
     if (!todo->prompt || blank(*todo->prompt))
         return std::unexpected(fmt::format(
             "\"{}\" has no prompt attached yet. Draft one first (orvane todos prompt {} --generate).", todo->text, *id));

@@ -12,9 +12,6 @@ namespace orvane {
 
 namespace {
 
-// A pasted no-break space trims like a blank.
-std::string_view trim(std::string_view s) { return trim_whitespace(s); }
-
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -49,7 +46,7 @@ struct Offset {
 // A decimal day count with an optional sign. Digits beyond the cap are still a number, just too
 // far out, so a long run of digits gets the "too far out" message rather than "could not understand".
 Offset read_offset(std::string_view s) {
-    s = trim(s);
+    s = trim_whitespace(s);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';
@@ -101,9 +98,9 @@ date::year_month_day local_today_date() {
 std::string local_today() { return format_date(local_today_date()); }
 
 std::expected<std::string, std::string> parse_due_date(std::string_view typed, date::year_month_day today) {
-    const std::string_view quoted = trim(typed);
+    const std::string_view quoted = trim_whitespace(typed);
     const std::string lowered = ascii_lower(quoted);
-    const std::string_view text = trim(lowered);
+    const std::string_view text = trim_whitespace(lowered);
 
     auto not_understood = [&] {
         return std::unexpected(
@@ -140,7 +137,7 @@ std::expected<std::string, std::string> parse_due_date(std::string_view typed, d
     if (!offset || offset->kind != OffsetKind::days) {
         // Day names: the next such day strictly after today; "next" is only a filler word.
         std::string_view name = text;
-        if (name.size() >= 5 && name.starts_with("next ")) name = trim(name.substr(5));
+        if (name.size() >= 5 && name.starts_with("next ")) name = trim_whitespace(name.substr(5));
         auto wanted = read_day_name(name);
         if (!wanted) return not_understood();
         const unsigned ahead = (*wanted - date::weekday{date::sys_days{today}}).count();
@@ -154,7 +151,7 @@ std::expected<std::string, std::string> parse_due_date(std::string_view typed, d
 }
 
 std::expected<unsigned, std::string> parse_priority(std::string_view typed) {
-    const std::string text = ascii_lower(trim(typed));
+    const std::string text = ascii_lower(trim_whitespace(typed));
     if (text == "1" || text == "h" || text == "high") return 1u;
     if (text == "2" || text == "m" || text == "med" || text == "medium") return 2u;
     if (text == "3" || text == "l" || text == "low") return 3u;

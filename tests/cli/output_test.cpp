@@ -6,7 +6,7 @@
 using namespace orvane;
 
 namespace {
-Timestamp at(const char* text) { return parse_rfc3339(text)->utc; }
+Timestamp at_utc(const char* text) { return parse_rfc3339(text)->utc; }
 }  // namespace
 
 TEST(RenderTable, WidensColumnsByCharactersAndTrimsLines) {
@@ -42,8 +42,8 @@ TEST(TruncateText, CutsAfter2000CharactersWithMarker) {
 }
 
 TEST(FormatTimestamp, DropsSecondsInUtc) {
-    EXPECT_EQ(format_timestamp(at("2025-03-01T09:30:59+00:00")), "2025-03-01 09:30 UTC");
-    EXPECT_EQ(format_timestamp(at("2025-03-01T11:30:00+02:00")), "2025-03-01 09:30 UTC");
+    EXPECT_EQ(format_timestamp(at_utc("2025-03-01T09:30:59+00:00")), "2025-03-01 09:30 UTC");
+    EXPECT_EQ(format_timestamp(at_utc("2025-03-01T11:30:00+02:00")), "2025-03-01 09:30 UTC");
 }
 
 TEST(ShortTimestamp, LocalTimeOrTextUnchanged) {
@@ -53,7 +53,7 @@ TEST(ShortTimestamp, LocalTimeOrTextUnchanged) {
 }
 
 TEST(HumanizeRfc3339, Thresholds) {
-    Timestamp now = at("2026-06-01T12:00:00Z");
+    Timestamp now = at_utc("2026-06-01T12:00:00Z");
     struct Case {
         const char* text;
         const char* want;

@@ -60,4 +60,10 @@ private:
     int pid_ = -1;
 };
 
+// Whether `id` is a random (version 4) UUID in lower case, as the app makes new ids.
+bool is_uuid_v4(const std::string& id);
+
+// The local date `days` from today (YYYY-MM-DD), as the app writes to-do due dates.
+std::string local_date(int days);
+
 }  // namespace e2e

@@ -81,19 +81,6 @@ private:
     std::string error_;
 };
 
-std::string local_date(int days_from_today) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    tm.tm_hour = 12;
-    tm.tm_mday += days_from_today;
-    tm.tm_isdst = -1;
-    std::mktime(&tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
-
 class StandinSeed : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -176,10 +163,10 @@ TEST_F(StandinSeed, EveryQueryOfTheCommandLineRunsAndFindsTheSample) {
          {todo.substr(0, 4) + "%", std::int64_t{50}}, 1},
         {"SELECT " + kTodoColumns + " FROM todos\n         WHERE deleted = 0 AND completed = 0 AND due_date IS NOT "
          "NULL AND due_date = ?1\n         " + kTodoOrder + " LIMIT ?2",
-         {local_date(0), std::int64_t{50}}, 1},
+         {e2e::local_date(0), std::int64_t{50}}, 1},
         {"SELECT " + kTodoColumns + " FROM todos\n         WHERE deleted = 0 AND completed = 0 AND due_date IS NOT "
          "NULL AND due_date < ?1\n         " + kTodoOrder + " LIMIT ?2",
-         {local_date(0), std::int64_t{50}}, 1},
+         {e2e::local_date(0), std::int64_t{50}}, 1},
         {"SELECT " + kMeetingColumns + " FROM meeting_recordings WHERE id = ?1", {meeting}, 1},
         {"SELECT " + kMeetingColumns + " FROM meeting_recordings ORDER BY start_time DESC LIMIT ?1",
          {std::int64_t{20}}, 4},
@@ -283,12 +270,12 @@ TEST_F(StandinSeed, SampleCoversTheCasesTheDemoAndTestsNeed) {
 
     // To-dos around today's local date, open and done, some deleted.
     EXPECT_EQ(db.scalar("SELECT count(*) FROM todos WHERE deleted = 0 AND completed = 0 AND due_date = '" +
-                        local_date(0) + "'"),
+                        e2e::local_date(0) + "'"),
               "2");
     EXPECT_NE(db.scalar("SELECT count(*) FROM todos WHERE deleted = 0 AND completed = 0 AND due_date < '" +
-                        local_date(0) + "'"),
+                        e2e::local_date(0) + "'"),
               "0");
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM todos WHERE deleted = 0 AND due_date = '" + local_date(1) + "'"), "1");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM todos WHERE deleted = 0 AND due_date = '" + e2e::local_date(1) + "'"), "1");
     EXPECT_NE(db.scalar("SELECT count(*) FROM todos WHERE deleted = 0 AND completed = 1"), "0");
     EXPECT_NE(db.scalar("SELECT count(*) FROM todos WHERE deleted = 1"), "0");
 

@@ -173,7 +173,6 @@ std::string scalar(const fs::path& dir, const std::string& sql, const std::strin
     return rows.empty() || rows[0].empty() ? "<no row>" : rows[0][0];
 }
 
-const std::regex kUuidV4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 const std::regex kUtcStamp(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{3})?Z)");
 
 class StandinServe : public ::testing::Test {
@@ -254,7 +253,7 @@ TEST_F(StandinServe, RoutineRequestsChangeTheDatabaseAsTheAppWould) {
                                      {"engine", nullptr}});
     ASSERT_EQ(created["ok"], true) << created.dump();
     const std::string id = created["data"].value("id", "");
-    EXPECT_TRUE(std::regex_match(id, kUuidV4)) << id;
+    EXPECT_TRUE(e2e::is_uuid_v4(id)) << id;
     EXPECT_EQ(created["data"]["name"], "Evening digest");
     auto row = query(dir_,
                      "SELECT name, description, system_prompt, cron_expr, timezone, intelligence, engine, enabled, "

@@ -28,12 +28,12 @@ std::expected<bool, std::string> parse_enabled(const json& args) {
 
 }  // namespace
 
-ToolOutcome tool_snippets_list(const json&) { return send_to_app(RequestCommand::snippets_list()); }
+ToolOutcome tool_snippets_list(const json&) { return send_for_tool(RequestCommand::snippets_list()); }
 
 ToolOutcome tool_snippets_show(const json& args) {
     auto snippet = required_text(args, "snippet");
     if (!snippet) return std::unexpected(snippet.error());
-    return send_to_app(RequestCommand::snippets_show({std::move(*snippet)}));
+    return send_for_tool(RequestCommand::snippets_show({std::move(*snippet)}));
 }
 
 ToolOutcome tool_snippets_add(const json& args) {
@@ -43,14 +43,14 @@ ToolOutcome tool_snippets_add(const json& args) {
     if (!keyword) return std::unexpected(keyword.error());
     auto content = any_string(args, "content");
     if (!content) return std::unexpected(missing_parameter("content"));
-    return send_to_app(RequestCommand::snippets_add({std::move(*name), std::move(*keyword), std::move(*content)}));
+    return send_for_tool(RequestCommand::snippets_add({std::move(*name), std::move(*keyword), std::move(*content)}));
 }
 
 ToolOutcome tool_snippets_edit(const json& args) {
     auto snippet = required_text(args, "snippet");
     if (!snippet) return std::unexpected(snippet.error());
     // Whether anything changes is the app's to judge; the request goes even with nothing to change.
-    return send_to_app(RequestCommand::snippets_edit({std::move(*snippet), optional_text(args, "name"),
+    return send_for_tool(RequestCommand::snippets_edit({std::move(*snippet), optional_text(args, "name"),
                                                       optional_text(args, "keyword"), any_string(args, "content")}));
 }
 
@@ -63,7 +63,7 @@ ToolOutcome tool_snippets_delete(const json& args) {
             "snippets_delete removes the snippet for good and confirm was not \"yes\". Ask the user to confirm "
             "deleting \"{}\", then call again with confirm: \"yes\".",
             *snippet));
-    return send_to_app(RequestCommand::snippets_delete({std::move(*snippet)}));
+    return send_for_tool(RequestCommand::snippets_delete({std::move(*snippet)}));
 }
 
 ToolOutcome tool_snippets_set_enabled(const json& args) {
@@ -71,13 +71,13 @@ ToolOutcome tool_snippets_set_enabled(const json& args) {
     if (!snippet) return std::unexpected(snippet.error());
     auto enabled = parse_enabled(args);
     if (!enabled) return std::unexpected(enabled.error());
-    return send_to_app(RequestCommand::snippets_set_enabled({std::move(*snippet), *enabled}));
+    return send_for_tool(RequestCommand::snippets_set_enabled({std::move(*snippet), *enabled}));
 }
 
 ToolOutcome tool_snippets_set_master_enabled(const json& args) {
     auto enabled = parse_enabled(args);
     if (!enabled) return std::unexpected(enabled.error());
-    return send_to_app(RequestCommand::snippets_set_master_enabled({*enabled}));
+    return send_for_tool(RequestCommand::snippets_set_master_enabled({*enabled}));
 }
 
 }  // namespace orvane::mcp

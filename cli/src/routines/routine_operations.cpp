@@ -18,7 +18,7 @@ std::unexpected<RoutineError> refused(RoutineRefusal::Rule rule, std::string val
     return std::unexpected<RoutineError>(RoutineRefusal{rule, std::move(value)});
 }
 
-std::unexpected<RoutineError> failed(ActionError error) { return std::unexpected<RoutineError>(std::move(error)); }
+std::unexpected<RoutineError> routine_failure(ActionError error) { return std::unexpected<RoutineError>(std::move(error)); }
 
 // The checked values of the settings create and update share; each stays empty when not given.
 struct Settings {
@@ -80,7 +80,7 @@ RoutineResult<CreatedRoutine> create_routine(AppPort& app, const CreateRoutineRe
     if (is_blank(request.prompt)) return refused(Rule::BlankPrompt);
     if (request.schedule && request.cron) return refused(Rule::BothSchedules);
     auto cron = resolve_schedule(request.schedule, request.cron);
-    if (!cron) return failed(cron.error());
+    if (!cron) return routine_failure(cron.error());
     if (!*cron) return refused(Rule::NoSchedule);
     auto settings = checked_settings(request.timezone, request.intelligence, request.engine, request.max_iterations,
                                      request.write_mode);
@@ -99,7 +99,7 @@ RoutineResult<CreatedRoutine> create_routine(AppPort& app, const CreateRoutineRe
     p.write_mode = settings->write_mode;
     auto timezone = p.timezone;
     auto data = send_to_app(RequestCommand::create_routine(std::move(p)), app);
-    if (!data) return failed(data.error());
+    if (!data) return routine_failure(data.error());
     return CreatedRoutine{std::move(*data), std::move(**cron), std::move(timezone)};
 }
 
@@ -115,9 +115,9 @@ RoutineResult<UpdatedRoutine> update_routine(AppPort& app, const UpdateRoutineRe
         !r.engine && !r.max_iterations && !r.write_mode)
         return refused(Rule::NothingToChange);
     auto routine = resolve_routine_id(request.routine);
-    if (!routine) return failed(routine.error());
+    if (!routine) return routine_failure(routine.error());
     auto cron = resolve_schedule(request.schedule, request.cron);
-    if (!cron) return failed(cron.error());
+    if (!cron) return routine_failure(cron.error());
 
     UpdateRoutineParams p;
     p.id = routine->id;
@@ -131,7 +131,7 @@ RoutineResult<UpdatedRoutine> update_routine(AppPort& app, const UpdateRoutineRe
     p.max_iterations = settings->max_iterations;
     p.write_mode = settings->write_mode;
     auto data = send_to_app(RequestCommand::update_routine(std::move(p)), app);
-    if (!data) return failed(data.error());
+    if (!data) return routine_failure(data.error());
     return UpdatedRoutine{std::move(*data), std::move(*routine), std::move(*cron)};
 }
 
@@ -162,13 +162,13 @@ RoutineResult<RunRoutine> run_routine(AppPort& app, const std::string& typed, co
     auto sent_engine = engine_value(engine);
     if (!sent_engine) return std::unexpected<RoutineError>(sent_engine.error());
     auto routine = resolve_routine_id(typed);
-    if (!routine) return failed(routine.error());
+    if (!routine) return routine_failure(routine.error());
     auto command = RequestCommand::run_routine({routine->id, std::move(*sent_engine)});
     // The app answers only when the run is over: up to the run deadline.
     auto data = app.send_once_connected(command, command.deadline_secs(), [&] {
         if (on_started) on_started(*routine);
     });
-    if (!data) return failed(data.error());
+    if (!data) return routine_failure(data.error());
     return RunRoutine{std::move(*data), std::move(*routine)};
 }
 

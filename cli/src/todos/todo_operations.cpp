@@ -53,7 +53,7 @@ json set_prompt(const std::string& id, const std::string& prompt) {
 }  // namespace todo_call
 
 std::unexpected<TodoError> refused(TodoRefusal refusal) { return std::unexpected<TodoError>(refusal); }
-std::unexpected<TodoError> failed(ActionError error) { return std::unexpected<TodoError>(std::move(error)); }
+std::unexpected<TodoError> todo_failure(ActionError error) { return std::unexpected<TodoError>(std::move(error)); }
 
 // Typed due date and priority turned into what is sent; the error is the parser's message.
 // Today's local date is read once, here, by the single parse.
@@ -86,11 +86,11 @@ ActionResult<json> manage(AppPort& app, json call) { return invoke_tool(kManageT
 TodoResult<json> add_todo(AppPort& app, const AddTodoRequest& request) {
     if (trim_whitespace(request.text).empty()) return refused(TodoRefusal::BlankText);
     auto due = parse_due(request.due);
-    if (!due) return failed(due.error());
+    if (!due) return todo_failure(due.error());
     auto priority = parse_level(request.priority);
-    if (!priority) return failed(priority.error());
+    if (!priority) return todo_failure(priority.error());
     auto answer = manage(app, todo_call::add(request.text, *due, *priority));
-    if (!answer) return failed(answer.error());
+    if (!answer) return todo_failure(answer.error());
     return std::move(*answer);
 }
 
@@ -109,11 +109,11 @@ TodoResult<EditedTodo> edit_todo(AppPort& app, const EditTodoRequest& request,
     // A blank text would leave a to-do that nothing can name or show.
     if (r.text && trim_whitespace(*r.text).empty()) return refused(TodoRefusal::BlankNewText);
     auto due = parse_due(r.due);
-    if (!due) return failed(due.error());
+    if (!due) return todo_failure(due.error());
     auto priority = parse_level(r.priority);
-    if (!priority) return failed(priority.error());
+    if (!priority) return todo_failure(priority.error());
     auto todo = find_todo(r.todo, false);
-    if (!todo) return failed(todo.error());
+    if (!todo) return todo_failure(todo.error());
 
     // Text, due date, priority: always in this order.
     std::vector<json> calls;
@@ -123,7 +123,7 @@ TodoResult<EditedTodo> edit_todo(AppPort& app, const EditTodoRequest& request,
     EditedTodo edited{{}, todo->id};
     for (json& call : calls) {
         auto answer = manage(app, std::move(call));
-        if (!answer) return failed(answer.error());
+        if (!answer) return todo_failure(answer.error());
         if (on_answer) on_answer(*answer);
         edited.applied.push_back(std::move(*answer));
     }

@@ -17,13 +17,13 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-const CommandDoc& program() {
+const CommandDoc& documented_program() {
     static const CommandDoc root = describe_program();
     return root;
 }
 
 const CommandDoc* find(const std::vector<std::string>& path) {
-    for (const auto* c : all_commands(program()))
+    for (const auto* c : all_commands(documented_program()))
         if (c->path == path) return c;
     return nullptr;
 }
@@ -36,14 +36,14 @@ const OptionDoc* option(const CommandDoc& c, const std::string& name) {
 
 // The command whose subcommand `c` is.
 const CommandDoc& parent_of(const CommandDoc& c) {
-    if (c.path.size() == 1) return program();
+    if (c.path.size() == 1) return documented_program();
     return *find({c.path.begin(), c.path.end() - 1});
 }
 
 }  // namespace
 
 TEST(Docgen, TreeIsReadFromTheParser) {
-    EXPECT_GE(program().subcommands.size(), 20u);
+    EXPECT_GE(documented_program().subcommands.size(), 20u);
     ASSERT_TRUE(find({"create"}));
     const OptionDoc* engine = option(*find({"create"}), "--engine");
     ASSERT_TRUE(engine);
@@ -76,14 +76,14 @@ TEST(Docgen, ChoicesOfSetsAndMappings) {
 }
 
 TEST(Docgen, ManPageHasEveryCommandAndOption) {
-    const std::string page = man_page(program(), "9.8.7", "2026-12-15", {{"List all routines", {"orvane list"}}});
+    const std::string page = man_page(documented_program(), "9.8.7", "2026-12-15", {{"List all routines", {"orvane list"}}});
     EXPECT_TRUE(page.starts_with(".\\\" Generated"));
     EXPECT_TRUE(contains(page, ".TH ORVANE 1 \"2026\\-12\\-15\" \"orvane 9.8.7\""));
     EXPECT_TRUE(contains(page, ".SH EXAMPLES\n.PP\nList all routines:\n.RS 4\n.nf\norvane list\n.fi\n.RE\n"));
     for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH COMMANDS", ".SH ENVIRONMENT",
                                 ".SH FILES", ".SH EXIT STATUS", ".SH EXAMPLES"})
         EXPECT_TRUE(contains(page, std::string("\n") + section + "\n")) << section;
-    for (const auto* c : all_commands(program())) {
+    for (const auto* c : all_commands(documented_program())) {
         EXPECT_TRUE(contains(page, ".SS \"" + roff_escape(c->joined()) + "\"\n")) << c->joined();
         for (const auto& o : c->options) {
             if (o.inherited || o.name == "--help") continue;
@@ -118,7 +118,7 @@ TEST(Docgen, RoffLineShowsCodeSpansInBold) {
 }
 
 TEST(Docgen, ManPageShowsNoMarkdownAndADate) {
-    const std::string page = man_page(program(), "1.0.0", "2026-12-15", man_examples(program(), orvane::kSkillDocument));
+    const std::string page = man_page(documented_program(), "1.0.0", "2026-12-15", man_examples(documented_program(), orvane::kSkillDocument));
     EXPECT_EQ(page.find('`'), std::string::npos) << page.substr(page.find('`') - 80, 160);
     EXPECT_TRUE(contains(page, ".TH ORVANE 1 \"2026\\-12\\-15\""));
 }
@@ -148,9 +148,9 @@ TEST(Docgen, ModelKnowsOfferedValuesAndPaths) {
 }
 
 TEST(Docgen, NoScriptFallsBackToFileNamesWhereNoPathIsTheValue) {
-    const std::string bash = bash_completion(program());
-    const std::string zsh = zsh_completion(program());
-    const std::string fish = fish_completion(program());
+    const std::string bash = bash_completion(documented_program());
+    const std::string zsh = zsh_completion(documented_program());
+    const std::string fish = fish_completion(documented_program());
     EXPECT_FALSE(contains(bash, "-o default"));
     EXPECT_TRUE(contains(bash, "\"decide|--state-file\") echo file ;;"));
     EXPECT_TRUE(contains(bash, "\"skill|--install\") echo folder ;;"));
@@ -163,9 +163,9 @@ TEST(Docgen, NoScriptFallsBackToFileNamesWhereNoPathIsTheValue) {
 }
 
 TEST(Docgen, ScriptsAskTheProgramForNames) {
-    const std::string bash = bash_completion(program());
-    const std::string zsh = zsh_completion(program());
-    const std::string fish = fish_completion(program());
+    const std::string bash = bash_completion(documented_program());
+    const std::string zsh = zsh_completion(documented_program());
+    const std::string fish = fish_completion(documented_program());
     EXPECT_TRUE(contains(bash, "command orvane __complete"));
     EXPECT_TRUE(contains(zsh, "command orvane __complete"));
     EXPECT_TRUE(contains(fish, "command orvane __complete"));
@@ -182,10 +182,10 @@ TEST(Docgen, ScriptsAskTheProgramForNames) {
 }
 
 TEST(Docgen, CompletionsHaveEveryCommandAndOption) {
-    const std::string bash = bash_completion(program());
-    const std::string zsh = zsh_completion(program());
-    const std::string fish = fish_completion(program());
-    for (const auto* c : all_commands(program())) {
+    const std::string bash = bash_completion(documented_program());
+    const std::string zsh = zsh_completion(documented_program());
+    const std::string fish = fish_completion(documented_program());
+    for (const auto* c : all_commands(documented_program())) {
         const CommandDoc& parent = parent_of(*c);
         // bash: listed among its parent's subcommands.
         std::string line_start = "        \"" + parent.joined() + "\") echo \"";
@@ -218,7 +218,7 @@ TEST(Docgen, CompletionsHaveEveryCommandAndOption) {
 }
 
 TEST(Docgen, ManExamplesComeFromTheSkillDocumentInTreeOrder) {
-    auto examples = man_examples(program(), orvane::kSkillDocument);
+    auto examples = man_examples(documented_program(), orvane::kSkillDocument);
     ASSERT_GE(examples.size(), 10u);
     EXPECT_EQ(examples.front().lines, std::vector<std::string>{"orvane list"});
     EXPECT_EQ(examples.front().what, "List all routines");

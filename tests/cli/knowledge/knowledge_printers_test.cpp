@@ -9,7 +9,7 @@ namespace {
 Timestamp at(const char* text) { return parse_rfc3339(text)->utc; }
 
 const Timestamp kNow = at("2026-07-15T12:00:00Z");
-constexpr const char* kToday = "2026-07-15";
+constexpr const char* kTodayText = "2026-07-15";
 
 Todo todo(std::string id, std::string text, std::optional<std::string> due, std::optional<std::int64_t> priority,
           bool completed) {
@@ -34,7 +34,7 @@ TEST(TodosTable, OverdueOnlyForOpenAndShortIds) {
         todo("0badf00d-3333-4aaa-8bbb-000000000003", "Return crates", "2026-07-14", 3, true),
         todo("deadbeef-4444-4aaa-8bbb-000000000004", "Someday", std::nullopt, std::nullopt, false),
     };
-    EXPECT_EQ(todos_table(todos, kToday, "unused"),
+    EXPECT_EQ(todos_table(todos, kTodayText, "unused"),
               "ID        TODO           DUE                   PRIORITY  STATUS\n"
               "3f2a9c1e  Send budget    2026-07-12 (overdue)  high      open\n"
               "a1b2c3d4  Café run       2026-07-15            medium    open\n"
@@ -43,7 +43,7 @@ TEST(TodosTable, OverdueOnlyForOpenAndShortIds) {
 }
 
 TEST(TodosTable, EmptyListPrintsTheGivenSentence) {
-    EXPECT_EQ(todos_table({}, kToday, "Nothing due today."), "Nothing due today.\n");
+    EXPECT_EQ(todos_table({}, kTodayText, "Nothing due today."), "Nothing due today.\n");
 }
 
 TEST(TodoDetails, EveryFieldAndThePrompt) {
@@ -51,7 +51,7 @@ TEST(TodoDetails, EveryFieldAndThePrompt) {
     t.completed_at = "2026-07-15T09:00:00Z";
     t.source_type = "routine";
     t.prompt = "Read the diff.\nList risks.";
-    EXPECT_EQ(todo_details(t, kToday, kNow),
+    EXPECT_EQ(todo_details(t, kTodayText, kNow),
               "Review the pull request\n"
               "  ID             3f2a9c1e-1111-4aaa-8bbb-000000000001\n"
               "  Status         done\n"
@@ -71,7 +71,7 @@ TEST(TodoDetails, BlankPromptEmptySourceAndUnparsableCreatedAreLeftAlone) {
     t.created_at = "last week";
     t.source_type = "";
     t.prompt = "  \n ";
-    EXPECT_EQ(todo_details(t, kToday, kNow),
+    EXPECT_EQ(todo_details(t, kTodayText, kNow),
               "Renew passport\n"
               "  ID             x1\n"
               "  Status         open\n"

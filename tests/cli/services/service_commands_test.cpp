@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using orvane::testing::FakeApp;
 
-struct Outcome {
+struct ServiceOutcome {
     int status = -1;
     std::string out, err;
 };
@@ -40,7 +40,7 @@ protected:
     fs::path socket() const { return dir_ / "cli.sock"; }
 
     // Runs `orvane args...` in memory, as the program would.
-    static Outcome orvane(const std::vector<std::string>& args) {
+    static ServiceOutcome orvane(const std::vector<std::string>& args) {
         auto r = ::orvane::testing::run_orvane(args);
         return {r.status, r.out, r.err};
     }
@@ -101,7 +101,7 @@ TEST_F(ServiceCommands, EachCommandLineSendsItsToolAndArgumentObject) {
         std::string line;
         for (const auto& a : c.args) line += a + " ";
         std::size_t before = app.requests().size();
-        Outcome r = orvane(c.args);
+        ServiceOutcome r = orvane(c.args);
         ASSERT_EQ(r.status, 0) << line << r.err;
         EXPECT_EQ(r.out, "called " + c.tool + "\n") << line;
         auto requests = app.requests();
@@ -133,16 +133,16 @@ TEST_F(ServiceCommands, BadInputIsRefusedBeforeAnythingIsSent) {
         for (bool as_json : {false, true}) {
             auto args = c.args;
             if (as_json) args.push_back("--json");
-            Outcome r = orvane(args);
+            ServiceOutcome r = orvane(args);
             EXPECT_EQ(r.status, 1) << c.message;
             EXPECT_EQ(r.err, "Error: " + c.message + "\n");
             EXPECT_EQ(r.out, as_json ? json({{"error", c.message}}).dump() + "\n" : std::string());
         }
     }
-    Outcome bad = orvane({"tools", "call", "x", "--args", "{\"a\":"});
+    ServiceOutcome bad = orvane({"tools", "call", "x", "--args", "{\"a\":"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.err.starts_with("Error: --args is not valid JSON: ")) << bad.err;
-    Outcome deep = orvane({"tools", "call", "x", "--args", std::string(600, '[') + std::string(600, ']')});
+    ServiceOutcome deep = orvane({"tools", "call", "x", "--args", std::string(600, '[') + std::string(600, ']')});
     EXPECT_EQ(deep.status, 1);
     EXPECT_TRUE(deep.err.starts_with("Error: --args is not valid JSON: ")) << deep.err;
     EXPECT_EQ(app.requests().size(), 0u);
@@ -165,13 +165,13 @@ TEST_F(ServiceCommands, TheParserRefusesConflictsAndOutOfRangeLimits) {
 
 TEST_F(ServiceCommands, GroupsAloneShowTheirHelp) {
     for (const char* group : {"tools", "email", "calendar", "slack"}) {
-        Outcome r = orvane({group});
+        ServiceOutcome r = orvane({group});
         EXPECT_EQ(r.status, 0) << group;
         EXPECT_NE(r.out.find("Subcommands:"), std::string::npos) << group << r.out;
     }
-    Outcome email = orvane({"email"});
+    ServiceOutcome email = orvane({"email"});
     for (const char* sub : {"search", "send", "attachment"}) EXPECT_NE(email.out.find(sub), std::string::npos);
-    Outcome notify = orvane({"notify", "--help"});
+    ServiceOutcome notify = orvane({"notify", "--help"});
     EXPECT_TRUE(notify.out.starts_with("Send a push notification to your iPhone\n\nThe notification also lands in "
                                        "the Notifications list in the iOS app,"))
         << notify.out;
@@ -191,10 +191,10 @@ TEST_F(ServiceCommands, PrintsTheResultTextOrTheWholeAnswer) {
     };
     for (const auto& c : cases) {
         FakeApp app(socket(), [&](const json&) { return FakeApp::ok(c.data); });
-        Outcome text = orvane({"calendar", "today"});
+        ServiceOutcome text = orvane({"calendar", "today"});
         EXPECT_EQ(text.status, 0) << c.data.dump();
         EXPECT_EQ(text.out, c.text) << c.data.dump();
-        Outcome js = orvane({"calendar", "today", "--json"});
+        ServiceOutcome js = orvane({"calendar", "today", "--json"});
         EXPECT_EQ(js.status, 0);
         EXPECT_EQ(json::parse(js.out), c.data);
     }
@@ -227,7 +227,7 @@ TEST_F(ServiceCommands, UnknownToolsSayWhyWhenTheCauseIsKnown) {
         {{"tools", "call", "Notify_phone"}, "Unknown tool: Notify_phone"},
     };
     for (const auto& c : cases) {
-        Outcome r = orvane(c.args);
+        ServiceOutcome r = orvane(c.args);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_EQ(r.err, "Error: " + c.message + "\n");
     }
@@ -236,7 +236,7 @@ TEST_F(ServiceCommands, UnknownToolsSayWhyWhenTheCauseIsKnown) {
 TEST_F(ServiceCommands, OtherFailuresStandUnchanged) {
     {
         FakeApp app(socket(), [](const json&) { return FakeApp::refuse("Gmail: invalid query \"from:\""); });
-        Outcome r = orvane({"email", "search", "from:", "--json"});
+        ServiceOutcome r = orvane({"email", "search", "from:", "--json"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Error: Gmail: invalid query \"from:\"\n");
         EXPECT_EQ(r.out, "{\"error\":\"Gmail: invalid query \\\"from:\\\"\"}\n");
@@ -246,7 +246,7 @@ TEST_F(ServiceCommands, OtherFailuresStandUnchanged) {
         FakeApp app(socket(), [](const json&) { return FakeApp::refuse("Slack said: Unknown tool: x"); });
         EXPECT_EQ(orvane({"slack", "read"}).err, "Error: Slack said: Unknown tool: x\n");
     }
-    Outcome r = orvane({"notify", "hi"});
+    ServiceOutcome r = orvane({"notify", "hi"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: The Orvane app must be running for this command. Open Orvane and try again.\n");
 }
@@ -258,7 +258,7 @@ TEST_F(ServiceCommands, ToolsListPrintsIssuesThenTools) {
           {{"name", "notify_phone"}, {"description", "Send a push notification"}}}},
         {"issues", {{{"label", "Team wiki"}, {"reason", "timed out"}}}}};
     FakeApp app(socket(), [&](const json&) { return FakeApp::ok(answer); });
-    Outcome r = orvane({"tools", "list"});
+    ServiceOutcome r = orvane({"tools", "list"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "Not responding: Team wiki (timed out)\n\n"
@@ -266,7 +266,7 @@ TEST_F(ServiceCommands, ToolsListPrintsIssuesThenTools) {
               "  get_gmail_messages\n    Search Gmail\n"
               "  notify_phone\n    Send a push notification\n"
               "\nCall one with: orvane tools call <name> --args '{...}'\n");
-    Outcome js = orvane({"tools", "list", "--json"});
+    ServiceOutcome js = orvane({"tools", "list", "--json"});
     EXPECT_EQ(json::parse(js.out), answer);
     EXPECT_EQ(app.requests().at(0)["cmd"], "list_tools");
 }

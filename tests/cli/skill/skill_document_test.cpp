@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> document_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -18,7 +18,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }  // namespace
 
 TEST(SkillDocument, FrontMatterCarriesNameVersionAndProgram) {
-    auto lines = lines_of(std::string(orvane::kSkillDocument));
+    auto lines = document_lines(std::string(orvane::kSkillDocument));
     ASSERT_GT(lines.size(), 22u);
     EXPECT_EQ(lines[0], "---");
     EXPECT_EQ(lines[1], "name: use-orvane");
@@ -42,7 +42,7 @@ TEST(SkillDocument, TheBuildFillsInEveryVersionMark) {
 TEST(SkillDocument, HeadingsInOrderAndEndsWithTheMcpExample) {
     std::vector<std::string> headings;
     bool fenced = false;
-    for (const auto& line : lines_of(std::string(orvane::kSkillDocument))) {
+    for (const auto& line : document_lines(std::string(orvane::kSkillDocument))) {
         if (line.starts_with("```")) fenced = !fenced;
         else if (!fenced && line.starts_with("#")) headings.push_back(line);
     }

@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 using testing::ParityRow;
 
-const std::vector<ParityRow> kSent = {
+const std::vector<ParityRow> kSnippetsSent = {
     {"list", {"snippets", "list"}, "snippets_list", json::object()},
     {"show", {"snippets", "show", ";sig"}, "snippets_show", {{"snippet", ";sig"}}},
     {"add, text kept as typed", {"snippets", "add", "--name", "Sig", "--keyword", ";sig", "--content", "  Best,\n A\n"},
@@ -33,7 +33,7 @@ const std::vector<ParityRow> kSent = {
 class SnippetParity : public testing::ParityTest {};
 
 TEST_F(SnippetParity, CommandAndToolSendTheSameRequests) {
-    expect_rows(kSent);
+    expect_rows(kSnippetsSent);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ Timestamp at(int day, int second = 0) {
                                                                    std::chrono::seconds{second});
 }
 
-void write_file(const fs::path& p, const std::string& content, std::optional<Timestamp> modified = std::nullopt) {
+void write_note(const fs::path& p, const std::string& content, std::optional<Timestamp> modified = std::nullopt) {
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
     std::ofstream(p) << content;
@@ -76,7 +76,7 @@ TEST_F(WorkspaceRootTest, FirstUsableSettingWinsElseTheDefault) {
     const fs::path ws = tmp_.path() / "ws";
     const fs::path missing = tmp_.path() / "missing";
     const fs::path fallback = tmp_.path() / "data" / "memory";  // need not exist
-    write_file(tmp_.path() / "file.md", "x");
+    write_note(tmp_.path() / "file.md", "x");
 
     struct Case {
         std::string name;
@@ -134,17 +134,17 @@ TEST(WorkspaceSource, JsonStrings) {
 TEST(WorkspaceSections, RootFirstThenFoldersByIdSkippingHiddenAndNonMarkdown) {
     TempDir tmp;
     const fs::path root = tmp.path();
-    write_file(root / "about-me.md", "12345", at(3));
-    write_file(root / "NOTES.MD", "12", at(4));
-    write_file(root / "readme.txt", "ignored", at(9));
-    write_file(root / ".hidden.md", "ignored", at(9));
-    write_file(root / "zeta" / "z.md", "z", at(1));
-    write_file(root / "Alpha" / "deep" / "deeper" / "a.md", "aaa", at(2));
-    write_file(root / "Alpha" / "b.markdown", "ignored", at(9));
-    write_file(root / "Alpha" / ".cache" / "c.md", "ignored", at(9));
-    write_file(root / ".git" / "x.md", "ignored", at(9));
-    write_file(root / ".obsidian" / "workspace.md", "ignored", at(9));
-    write_file(root / "empty" / "only.txt", "ignored", at(9));
+    write_note(root / "about-me.md", "12345", at(3));
+    write_note(root / "NOTES.MD", "12", at(4));
+    write_note(root / "readme.txt", "ignored", at(9));
+    write_note(root / ".hidden.md", "ignored", at(9));
+    write_note(root / "zeta" / "z.md", "z", at(1));
+    write_note(root / "Alpha" / "deep" / "deeper" / "a.md", "aaa", at(2));
+    write_note(root / "Alpha" / "b.markdown", "ignored", at(9));
+    write_note(root / "Alpha" / ".cache" / "c.md", "ignored", at(9));
+    write_note(root / ".git" / "x.md", "ignored", at(9));
+    write_note(root / ".obsidian" / "workspace.md", "ignored", at(9));
+    write_note(root / "empty" / "only.txt", "ignored", at(9));
     fs::create_directories(root / "bare");
 
     auto sections = workspace_sections(root);
@@ -165,18 +165,18 @@ TEST(WorkspaceSections, RootFirstThenFoldersByIdSkippingHiddenAndNonMarkdown) {
 
 TEST(WorkspaceSections, OnlyFoldersOrOnlyFiles) {
     TempDir folders;
-    write_file(folders.path() / "b" / "x.md", "x");
-    write_file(folders.path() / "a" / "y.md", "y");
+    write_note(folders.path() / "b" / "x.md", "x");
+    write_note(folders.path() / "a" / "y.md", "y");
     EXPECT_EQ(section_ids(workspace_sections(folders.path())), (std::vector<std::string>{"a", "b"}));
 
     TempDir files;
-    write_file(files.path() / "x.md", "x");
+    write_note(files.path() / "x.md", "x");
     EXPECT_EQ(section_ids(workspace_sections(files.path())), (std::vector<std::string>{"."}));
 }
 
 TEST(WorkspaceSections, MissingOrNonFolderRootIsEmpty) {
     TempDir tmp;
-    write_file(tmp.path() / "file.md", "x");
+    write_note(tmp.path() / "file.md", "x");
     EXPECT_TRUE(workspace_sections(tmp.path() / "missing").empty());
     EXPECT_TRUE(workspace_sections(tmp.path() / "file.md").empty());
 }
@@ -194,10 +194,10 @@ std::string listing_outline(const fs::path& root) {
 
 TEST(WorkspaceSections, UnreadableFolderIsLeftOutNotFatal) {
     TempDir tmp;
-    write_file(tmp.path() / "open" / "a.md", "a");
-    write_file(tmp.path() / "locked" / "b.md", "b");
-    write_file(tmp.path() / "mixed" / "c.md", "c");
-    write_file(tmp.path() / "mixed" / "sub" / "d.md", "d");
+    write_note(tmp.path() / "open" / "a.md", "a");
+    write_note(tmp.path() / "locked" / "b.md", "b");
+    write_note(tmp.path() / "mixed" / "c.md", "c");
+    write_note(tmp.path() / "mixed" / "sub" / "d.md", "d");
     const std::string expected = "mixed,open,|c.md,";
     fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(tmp.path() / "locked", fs::perms::none);
@@ -229,8 +229,8 @@ TEST(WorkspaceSections, UnreadableFolderIsLeftOutNotFatal) {
 
 TEST(WorkspaceSections, LinksAreNotFollowed) {
     TempDir tmp;
-    write_file(tmp.path() / "notes" / "a.md", "a");
-    write_file(tmp.path() / "outside" / "o.md", "o");
+    write_note(tmp.path() / "notes" / "a.md", "a");
+    write_note(tmp.path() / "outside" / "o.md", "o");
     // A link back up the tree must not send the walk round in circles.
     fs::create_directory_symlink(tmp.path(), tmp.path() / "notes" / "loop");
     fs::create_symlink(tmp.path() / "outside" / "o.md", tmp.path() / "notes" / "linked.md");
@@ -243,12 +243,12 @@ TEST(WorkspaceSections, LinksAreNotFollowed) {
 
 TEST(WorkspaceSections, NamesThatAreNotUtf8AreSkipped) {
     TempDir tmp;
-    write_file(tmp.path() / "ok.md", "x");
+    write_note(tmp.path() / "ok.md", "x");
     const fs::path bad = tmp.path() / std::string("bad\xff.md");
     std::ofstream(bad) << "x";
     std::error_code ec;
     if (!fs::exists(bad, ec)) GTEST_SKIP() << "the file system refuses names that are not UTF-8";
-    write_file(tmp.path() / std::string("dir\xfe") / "inside.md", "x");
+    write_note(tmp.path() / std::string("dir\xfe") / "inside.md", "x");
     auto sections = workspace_sections(tmp.path());
     ASSERT_EQ(section_ids(sections), (std::vector<std::string>{"."}));
     EXPECT_EQ(sections[0].recent_files, (std::vector<std::string>{"ok.md"}));
@@ -258,8 +258,8 @@ TEST(WorkspaceSections, NamesThatAreNotUtf8AreSkipped) {
 
 TEST(CollectMdFiles, PrefixesRelativePathsAndAppends) {
     TempDir tmp;
-    write_file(tmp.path() / "a.md", "1234", at(5, 7));
-    write_file(tmp.path() / "sub" / "b.Md", "12", at(6));
+    write_note(tmp.path() / "a.md", "1234", at(5, 7));
+    write_note(tmp.path() / "sub" / "b.Md", "12", at(6));
     std::vector<MarkdownFile> files{{"existing.md", 1, at(1)}};
     collect_md_files(tmp.path(), "pre/", files);
     ASSERT_EQ(files.size(), 3u);

@@ -21,7 +21,7 @@ TEST(IsValidUtf8, AcceptsWellFormedRejectsTheRest) {
         {"\x80", false},                      // stray continuation
         {"\xE2\x80", false},                  // cut short
     };
-    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
+    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << ::testing::PrintToString(c.text);
 }
 
 TEST(CharCount, CountsScalarValuesAndPrefixesByThem) {

@@ -6,17 +6,13 @@
 #include <sstream>
 
 #include "e2e_support.h"
+#include "support/text_files.h"
 
 using e2e::Result;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using orvane::testing::lines_of;
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();

@@ -17,31 +17,15 @@
 
 #include "db.h"
 #include "e2e_support.h"
+#include "support/text_files.h"
 
 namespace {
 
+using orvane::testing::lines_of;
+using orvane::testing::read_file;
+
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
-
-// The local date `days` from today, as the to-do due dates are written.
-std::string local_date(int days) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    tm.tm_hour = 12;  // noon keeps a daylight-saving change from moving the date
-    tm.tm_min = tm.tm_sec = 0;
-    tm.tm_mday += days;
-    tm.tm_isdst = -1;
-    std::mktime(&tm);
-    return fmt::format("{:04}-{:02}-{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::size_t utf8_chars(const std::string& s) {
     std::size_t n = 0;
@@ -58,13 +42,6 @@ std::string utf8_prefix(const std::string& s, std::size_t chars) {
         }
     }
     return s;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
 }
 
 // A table line's cells: columns are separated by two or more blanks.
@@ -202,12 +179,12 @@ struct Row {
 
 std::vector<Row> open_rows() {
     return {
-        {"Send Q3 budget draft to Priya", local_date(-3) + " (overdue)", "high", "open"},
-        {"Renew passport", local_date(-1) + " (overdue)", "medium", "open"},
-        {"Review the sync engine pull request", local_date(0), "high", "open"},
-        {"Buy milk", local_date(0), "-", "open"},
-        {"Call the bank about the 50% fee refund", local_date(1), "medium", "open"},
-        {"Book dentist appointment", local_date(7), "low", "open"},
+        {"Send Q3 budget draft to Priya", e2e::local_date(-3) + " (overdue)", "high", "open"},
+        {"Renew passport", e2e::local_date(-1) + " (overdue)", "medium", "open"},
+        {"Review the sync engine pull request", e2e::local_date(0), "high", "open"},
+        {"Buy milk", e2e::local_date(0), "-", "open"},
+        {"Call the bank about the 50% fee refund", e2e::local_date(1), "medium", "open"},
+        {"Book dentist appointment", e2e::local_date(7), "low", "open"},
         {"Draft the weekly report", "-", "medium", "open"},
         {"Update a_b test notes", "-", "low", "open"},
         {"Read the local-first article", "-", "-", "open"},
@@ -218,8 +195,8 @@ std::vector<Row> open_rows() {
 TEST_F(KnowledgeE2e, TodosTablesListTheRightRowsInOrder) {
     std::vector<Row> all = open_rows();
     // Finished to-dos are never overdue, however old their date.
-    all.push_back({"Submit the monthly report", local_date(-2), "high", "done"});
-    all.push_back({"Return milk crates", local_date(-1), "low", "done"});
+    all.push_back({"Submit the monthly report", e2e::local_date(-2), "high", "done"});
+    all.push_back({"Return milk crates", e2e::local_date(-1), "low", "done"});
     all.push_back({"Plan team offsite", "-", "-", "done"});
     std::vector<Row> open = open_rows();
     struct Case {
@@ -269,7 +246,7 @@ TEST_F(KnowledgeE2e, TodosJsonListsMatchTheTables) {
 
     auto today = json_of({"todos", "today", "--json"});
     ASSERT_EQ(today.size(), 2u);
-    for (const auto& t : today) EXPECT_EQ(t["dueDate"], local_date(0));
+    for (const auto& t : today) EXPECT_EQ(t["dueDate"], e2e::local_date(0));
     auto overdue = json_of({"todos", "--json", "overdue"});
     ASSERT_EQ(overdue.size(), 2u);
     EXPECT_EQ(overdue[1]["text"], "Renew passport");
@@ -281,7 +258,7 @@ TEST_F(KnowledgeE2e, TodoShowPrefersTheOpenMatchAndPrintsDetails) {
     EXPECT_EQ(r.out, "Buy milk\n"
                      "  ID             " + todo_id("Buy milk") + "\n"
                      "  Status         open\n"
-                     "  Due            " + local_date(0) + "\n"
+                     "  Due            " + e2e::local_date(0) + "\n"
                      "  Priority       -\n"
                      "  Created        6h ago\n"
                      "  Source         manual\n");
@@ -295,7 +272,7 @@ TEST_F(KnowledgeE2e, TodoShowPrefersTheOpenMatchAndPrintsDetails) {
 
     auto j = json_of({"todos", "--json", "show", short_of(todo_id("Renew passport"))});
     EXPECT_EQ(j["text"], "Renew passport");
-    EXPECT_EQ(j["dueDate"], local_date(-1));
+    EXPECT_EQ(j["dueDate"], e2e::local_date(-1));
 }
 
 TEST_F(KnowledgeE2e, TodoLookupFailures) {

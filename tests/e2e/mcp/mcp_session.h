@@ -13,6 +13,7 @@
 
 #include "e2e_support.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 namespace orvane::testing {
 
@@ -24,13 +25,6 @@ struct McpRun {
     // Answer line i parsed.
     nlohmann::json answer(std::size_t i) const { return nlohmann::json::parse(lines.at(i)); }
 };
-
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A folder under /tmp (short, so a socket path in it fits) seeded with the stand-in's sample
 // data, removed with the object.

@@ -11,20 +11,16 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "support/text_files.h"
 
 namespace fs = std::filesystem;
 using e2e::Result;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using orvane::testing::read_file;
 
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void write_bytes(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // The version the program reports, e.g. "1.6.1" from "orvane 1.6.1".
 std::string reported_version() {
@@ -75,7 +71,7 @@ TEST(Skill, InstallTwiceOverwrites) {
     ASSERT_EQ(e2e::run(ORVANE_BIN, {"skill", "--install", tmp.path().string()}).status, 0);
     const std::string first = read_file(file);
     // A longer stale file must not leave its tail behind.
-    write_file(file, first + first + "stale");
+    write_bytes(file, first + first + "stale");
     Result again = e2e::run(ORVANE_BIN, {"skill", "--install", tmp.path().string()});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(file), first);
@@ -84,7 +80,7 @@ TEST(Skill, InstallTwiceOverwrites) {
 TEST(Skill, InstallFailuresNameTheFolderOrFile) {
     e2e::TempDir tmp;
     // A file where a folder must go: the folder cannot be created.
-    write_file(tmp.path() / "plain", "x");
+    write_bytes(tmp.path() / "plain", "x");
     Result create = e2e::run(ORVANE_BIN, {"skill", "--install", (tmp.path() / "plain").string()});
     EXPECT_EQ(create.status, 1);
     EXPECT_EQ(create.out, "");
@@ -93,7 +89,7 @@ TEST(Skill, InstallFailuresNameTheFolderOrFile) {
         << create.err;
     // An existing use-orvane that is a file, not a folder.
     fs::create_directories(tmp.path() / "b");
-    write_file(tmp.path() / "b" / "use-orvane", "x");
+    write_bytes(tmp.path() / "b" / "use-orvane", "x");
     Result file_in_way = e2e::run(ORVANE_BIN, {"skill", "--install", (tmp.path() / "b").string()});
     EXPECT_EQ(file_in_way.status, 1);
     EXPECT_TRUE(file_in_way.err.starts_with("Error: could not create ")) << file_in_way.err;
@@ -125,7 +121,7 @@ TEST(Skill, InstallSaysWhatItReplacedAndLeavesNothingBehind) {
         const fs::path folder = tmp.path() / "use-orvane", file = folder / "SKILL.md";
         if (c.earlier) {
             fs::create_directories(folder);
-            write_file(file, *c.earlier);
+            write_bytes(file, *c.earlier);
         }
         Result r = e2e::run(ORVANE_BIN, {"skill", "--install", tmp.path().string()});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -154,7 +150,7 @@ TEST(Skill, InstallRefusesToWriteThroughASymlink) {
         const fs::path folder = tmp.path() / "use-orvane", file = folder / "SKILL.md";
         const fs::path target = tmp.path() / "elsewhere.md";
         fs::create_directories(folder);
-        if (c.target_exists) write_file(target, "precious");
+        if (c.target_exists) write_bytes(target, "precious");
         fs::create_symlink(target, file);
         Result r = e2e::run(ORVANE_BIN, {"skill", "--install", tmp.path().string()});
         EXPECT_EQ(r.status, 1);

@@ -88,7 +88,7 @@ std::size_t columns_of(std::string_view s) {
     return w;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> screen_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -181,7 +181,7 @@ TEST_F(TerminalE2e, JsonKeepsItsBytesOnATerminal) {
 TEST_F(TerminalE2e, WideCharactersKeepTheColumnsInLine) {
     TerminalRun tty = run_on_terminal(dir(), {"todos"}, 400);
     ASSERT_EQ(tty.status, 0) << tty.out;
-    auto lines = lines_of(tty.out);
+    auto lines = screen_lines(tty.out);
     ASSERT_FALSE(lines.empty());
     const std::string& header = lines.front();
     ASSERT_EQ(header.rfind("ID", 0), 0u) << header;
@@ -213,7 +213,7 @@ TEST_F(TerminalE2e, TablesFitTheTerminalWidth) {
         TerminalRun tty = run_on_terminal(dir(), c.args, c.columns);
         ASSERT_EQ(tty.status, 0) << tty.out;
         bool cut = false;
-        for (const auto& line : lines_of(tty.out)) {
+        for (const auto& line : screen_lines(tty.out)) {
             if (line.starts_with("Showing ")) continue;  // a notice on stderr, not the table
             EXPECT_LE(columns_of(line), c.columns) << line;
             if (line.find("www…") != std::string::npos) cut = true;

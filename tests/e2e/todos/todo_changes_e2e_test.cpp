@@ -34,7 +34,6 @@ std::string local_today() {
     return buf;
 }
 
-const std::regex kUuidV4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
 class TodoChangesE2e : public ::testing::Test {
 protected:
@@ -74,7 +73,7 @@ TEST_F(TodoChangesE2e, AddWithDueDateAndPriority) {
     EXPECT_EQ(r.out, "Added \"Renew the car insurance\", due 2026-12-01, high priority.\n");
     json added = todo("Renew the car insurance");
     ASSERT_TRUE(added.is_object());
-    EXPECT_TRUE(std::regex_match(added["id"].get<std::string>(), kUuidV4)) << added;
+    EXPECT_TRUE(e2e::is_uuid_v4(added["id"].get<std::string>())) << added;
     EXPECT_EQ(added["dueDate"], "2026-12-01");
     EXPECT_EQ(added["priority"], 1);
     EXPECT_EQ(added["completed"], false);
