@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,7 @@ std::vector<std::string> build_env(const RunOptions& opts) {
 }
 }  // namespace
 
-Result run(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts) {
+Running start(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return {};
     auto env = build_env(opts);
@@ -53,9 +54,10 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
             dup2(devnull, 0);
         }
         if (opts.stdout_closed) close(1);
-        else dup2(out_pipe[1], 1);
+        else dup2(opts.stdout_fd >= 0 ? opts.stdout_fd : out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        if (opts.as_user && (setgid(opts.as_user->gid) != 0 || setuid(opts.as_user->uid) != 0)) _exit(99);
         signal(SIGPIPE, SIG_DFL);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -63,8 +65,13 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
-    // Feed stdin from a thread so a large input cannot deadlock against full output pipes.
-    std::thread feeder([fd = in_pipe[1], input = opts.input] {
+    Running running;
+    running.pid = pid;
+    running.err_fd = err_pipe[0];
+    running.close_stdout_early = opts.close_stdout_early;
+    if (opts.stdout_closed || opts.stdout_fd >= 0) close(out_pipe[0]);
+    else running.out_fd = out_pipe[0];
+    running.feeder = std::thread([fd = in_pipe[1], input = opts.input] {
         signal(SIGPIPE, SIG_IGN);
         if (input) {
             std::size_t off = 0;
@@ -76,23 +83,26 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
         }
         close(fd);
     });
+    return running;
+}
+
+Result finish(Running running) {
     Result r;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    int open_fds = 2;
-    if (opts.stdout_closed) {
-        close(out_pipe[0]);
-        fds[0].fd = -1;
-        --open_fds;
-    }
+    pollfd fds[2] = {{running.out_fd, POLLIN, 0}, {running.err_fd, POLLIN, 0}};
+    int open_fds = running.out_fd >= 0 ? 2 : 1;
     char buf[65536];
     while (open_fds > 0) {
-        if (poll(fds, 2, -1) < 0) break;
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
             if (n > 0) {
                 (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
-                if (i == 0 && opts.close_stdout_early) {
+                if (i == 0 && running.close_stdout_early) {
                     close(fds[0].fd);
                     fds[0].fd = -1;
                     --open_fds;
@@ -106,8 +116,8 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
     }
     int status = 0;
     struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    feeder.join();
+    wait4(running.pid, &status, 0, &usage);
+    if (running.feeder.joinable()) running.feeder.join();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #ifdef __APPLE__
     r.peak_kib = usage.ru_maxrss / 1024;  // bytes there
@@ -117,9 +127,20 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
     return r;
 }
 
+Result run(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts) {
+    Running running = start(program, args, opts);
+    if (running.pid <= 0) return {};
+    return finish(std::move(running));
+}
+
 Result orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts) {
     opts.env.emplace("ORVANE_DATA_DIR", data_dir.string());
     return run(ORVANE_BIN, args, opts);
+}
+
+Running start_orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts) {
+    opts.env.emplace("ORVANE_DATA_DIR", data_dir.string());
+    return start(ORVANE_BIN, args, opts);
 }
 
 Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
@@ -221,11 +242,15 @@ StandinApp::StandinApp(const std::filesystem::path& dir) {
     ADD_FAILURE() << "the stand-in app did not start answering on " << sock;
 }
 
-StandinApp::~StandinApp() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+int StandinApp::stop(int signal) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+StandinApp::~StandinApp() { stop(SIGTERM); }
 
 }  // namespace e2e
