@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,8 +145,24 @@ Running start_orvane(const std::filesystem::path& data_dir, const std::vector<st
     return start(ORVANE_BIN, args, opts);
 }
 
+namespace {
+
+// Reads `fd` to its end: for a terminal's master side, until the program has closed the terminal.
+std::string read_to_end(int fd) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else return text;  // 0, or EIO once the terminal's other side is closed
+    }
+}
+
+}  // namespace
+
 Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
-                          const TerminalInput& input) {
+                          const TerminalOptions& terminal) {
     Result r;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -152,6 +170,23 @@ Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vect
         return r;
     }
     std::string slave_name = ptsname(master);
+    // Held open until the child has it, so the terminal's other side is never closed before the
+    // program ends; the window and raw mode are set here, before the program can look.
+    int held = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    if (held < 0) {
+        ADD_FAILURE() << "cannot open " << slave_name;
+        return r;
+    }
+    if (terminal.output_on_terminal) {
+        struct termios raw {};
+        tcgetattr(held, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(held, TCSANOW, &raw);
+        struct winsize size {};
+        size.ws_col = terminal.columns;
+        size.ws_row = 50;
+        ioctl(held, TIOCSWINSZ, &size);
+    }
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
     std::vector<std::string> owned{ORVANE_BIN};
@@ -166,27 +201,41 @@ Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vect
         int slave = open(slave_name.c_str(), O_RDWR);
         if (slave < 0) _exit(126);
         dup2(slave, 0);
-        dup2(out_pipe[1], 1);
-        dup2(input.stderr_on_terminal ? slave : err_pipe[1], 2);
-        for (int fd : {slave, master, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        dup2(terminal.output_on_terminal ? slave : out_pipe[1], 1);
+        dup2(terminal.output_on_terminal || terminal.stderr_on_terminal ? slave : err_pipe[1], 2);
+        for (int fd : {slave, held, master, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         putenv(data_env.data());
+        if (terminal.output_on_terminal) unsetenv("COLUMNS");
         execv(ORVANE_BIN, argv.data());
         _exit(127);
     }
+    close(held);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (terminal.output_on_terminal) {
+        // Nothing is piped: the terminal is read while the program writes, so it never fills.
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        r.out = read_to_end(master);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        close(master);
+        return r;
+    }
     // Waits for the prompt on standard error first, when asked to.
     std::string err;
     char buf[4096];
-    if (!input.after.empty() && !input.stderr_on_terminal) {
-        while (err.find(input.after) == std::string::npos) {
+    if (!terminal.after.empty() && !terminal.stderr_on_terminal) {
+        while (err.find(terminal.after) == std::string::npos) {
             ssize_t n = read(err_pipe[0], buf, sizeof buf);
             if (n <= 0) break;
             err.append(buf, static_cast<std::size_t>(n));
         }
     }
     // The terminal holds the line until the program reads it.
-    if (!input.typed.empty() && write(master, input.typed.data(), input.typed.size()) < 0) ADD_FAILURE() << "typing failed";
+    if (!terminal.typed.empty() && write(master, terminal.typed.data(), terminal.typed.size()) < 0)
+        ADD_FAILURE() << "typing failed";
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_fds = 2;
     while (open_fds > 0) {
@@ -207,11 +256,8 @@ Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vect
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.err = err;
-    if (input.stderr_on_terminal) {
-        // What is still buffered once the program has gone; then the terminal reports an error.
-        r.err.clear();
-        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<std::size_t>(n));
-    }
+    // What is still buffered once the program has gone; then the terminal reports an error.
+    if (terminal.stderr_on_terminal) r.err = read_to_end(master);
     close(master);
     return r;
 }

@@ -56,16 +56,22 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
 Result orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts = {});
 Running start_orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts = {});
 
-// Standard input on a pseudo-terminal, for the prompts that ask only a person at a terminal.
-struct TerminalInput {
-    std::string typed;             // what the person types
-    std::string after;             // typed once standard error shows this; empty: typed ahead
+// orvane on a pseudo-terminal: standard input on it, for the prompts that ask only a person at a
+// terminal, and standard error or all of the output on it too when asked.
+struct TerminalOptions {
+    std::string typed;                // what the person types
+    std::string after;                // typed once standard error shows this; empty: typed ahead
     bool stderr_on_terminal = false;  // then `err` is what the terminal showed
+    // Standard output and error both on the terminal, `columns` wide and raw (no "\n" to "\r\n",
+    // no echo), so `out` is every byte the program wrote there, as written. COLUMNS is unset: the
+    // window alone gives the width.
+    bool output_on_terminal = false;
+    unsigned short columns = 80;
 };
-// orvane with ORVANE_DATA_DIR set to `data_dir` and standard input on a terminal; standard
-// output (and standard error, unless on the terminal) captured.
+// orvane with ORVANE_DATA_DIR set to `data_dir` and standard input on a terminal; what is not on
+// the terminal is captured.
 Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
-                          const TerminalInput& input);
+                          const TerminalOptions& terminal);
 
 // A fresh temporary directory, removed when the object goes.
 using TempDir = orvane::testing::TempDir;
