@@ -2,6 +2,23 @@
 
 namespace orvane {
 
+namespace {
+
+class SocketConnection final : public AppConnection {
+public:
+    explicit SocketConnection(Client client) : client_(std::move(client)) {}
+    using AppConnection::send;
+    std::expected<nlohmann::json, ClientError> send(const RequestCommand& command,
+                                                    std::uint64_t deadline_secs) override {
+        return client_.call_with_timeout(command, deadline_secs);
+    }
+
+private:
+    Client client_;
+};
+
+}  // namespace
+
 std::expected<nlohmann::json, ClientError> SocketApp::send(const RequestCommand& command,
                                                            std::uint64_t deadline_secs) {
     auto client = Client::connect();
@@ -9,13 +26,10 @@ std::expected<nlohmann::json, ClientError> SocketApp::send(const RequestCommand&
     return client->call_with_timeout(command, deadline_secs);
 }
 
-std::expected<nlohmann::json, ClientError> SocketApp::send_once_connected(const RequestCommand& command,
-                                                                         std::uint64_t deadline_secs,
-                                                                         const std::function<void()>& on_connected) {
+std::expected<std::unique_ptr<AppConnection>, ClientError> SocketApp::connect() {
     auto client = Client::connect();
     if (!client) return std::unexpected(client.error());
-    on_connected();
-    return client->call_with_timeout(command, deadline_secs);
+    return std::make_unique<SocketConnection>(std::move(*client));
 }
 
 AppPort& running_app() {

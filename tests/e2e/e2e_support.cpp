@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +39,7 @@ std::vector<std::string> build_env(const RunOptions& opts) {
 }
 }  // namespace
 
-Result run(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts) {
+Running start(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return {};
     auto env = build_env(opts);
@@ -55,9 +58,10 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
             dup2(devnull, 0);
         }
         if (opts.stdout_closed) close(1);
-        else dup2(out_pipe[1], 1);
+        else dup2(opts.stdout_fd >= 0 ? opts.stdout_fd : out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        if (opts.as_user && (setgid(opts.as_user->gid) != 0 || setuid(opts.as_user->uid) != 0)) _exit(99);
         signal(SIGPIPE, SIG_DFL);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -65,8 +69,13 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
-    // Feed stdin from a thread so a large input cannot deadlock against full output pipes.
-    std::thread feeder([fd = in_pipe[1], input = opts.input] {
+    Running running;
+    running.pid = pid;
+    running.err_fd = err_pipe[0];
+    running.close_stdout_early = opts.close_stdout_early;
+    if (opts.stdout_closed || opts.stdout_fd >= 0) close(out_pipe[0]);
+    else running.out_fd = out_pipe[0];
+    running.feeder = std::thread([fd = in_pipe[1], input = opts.input] {
         signal(SIGPIPE, SIG_IGN);
         if (input) {
             std::size_t off = 0;
@@ -78,23 +87,26 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
         }
         close(fd);
     });
+    return running;
+}
+
+Result finish(Running running) {
     Result r;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    int open_fds = 2;
-    if (opts.stdout_closed) {
-        close(out_pipe[0]);
-        fds[0].fd = -1;
-        --open_fds;
-    }
+    pollfd fds[2] = {{running.out_fd, POLLIN, 0}, {running.err_fd, POLLIN, 0}};
+    int open_fds = running.out_fd >= 0 ? 2 : 1;
     char buf[65536];
     while (open_fds > 0) {
-        if (poll(fds, 2, -1) < 0) break;
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
             if (n > 0) {
                 (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
-                if (i == 0 && opts.close_stdout_early) {
+                if (i == 0 && running.close_stdout_early) {
                     close(fds[0].fd);
                     fds[0].fd = -1;
                     --open_fds;
@@ -108,8 +120,8 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
     }
     int status = 0;
     struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    feeder.join();
+    wait4(running.pid, &status, 0, &usage);
+    if (running.feeder.joinable()) running.feeder.join();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #ifdef __APPLE__
     r.peak_kib = usage.ru_maxrss / 1024;  // bytes there
@@ -119,13 +131,40 @@ Result run(const std::string& program, const std::vector<std::string>& args, con
     return r;
 }
 
+Result run(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts) {
+    Running running = start(program, args, opts);
+    if (running.pid <= 0) return {};
+    return finish(std::move(running));
+}
+
 Result orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts) {
     opts.env.emplace("ORVANE_DATA_DIR", data_dir.string());
     return run(ORVANE_BIN, args, opts);
 }
 
+Running start_orvane(const std::filesystem::path& data_dir, const std::vector<std::string>& args, RunOptions opts) {
+    opts.env.emplace("ORVANE_DATA_DIR", data_dir.string());
+    return start(ORVANE_BIN, args, opts);
+}
+
+namespace {
+
+// Reads `fd` to its end: for a terminal's master side, until the program has closed the terminal.
+std::string read_to_end(int fd) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else return text;  // 0, or EIO once the terminal's other side is closed
+    }
+}
+
+}  // namespace
+
 Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
-                          const TerminalInput& input) {
+                          const TerminalOptions& terminal) {
     Result r;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -133,6 +172,23 @@ Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vect
         return r;
     }
     std::string slave_name = ptsname(master);
+    // Held open until the child has it, so the terminal's other side is never closed before the
+    // program ends; the window and raw mode are set here, before the program can look.
+    int held = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    if (held < 0) {
+        ADD_FAILURE() << "cannot open " << slave_name;
+        return r;
+    }
+    if (terminal.output_on_terminal) {
+        struct termios raw {};
+        tcgetattr(held, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(held, TCSANOW, &raw);
+        struct winsize size {};
+        size.ws_col = terminal.columns;
+        size.ws_row = 50;
+        ioctl(held, TIOCSWINSZ, &size);
+    }
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
     std::vector<std::string> owned{ORVANE_BIN};
@@ -147,27 +203,41 @@ Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vect
         int slave = open(slave_name.c_str(), O_RDWR);
         if (slave < 0) _exit(126);
         dup2(slave, 0);
-        dup2(out_pipe[1], 1);
-        dup2(input.stderr_on_terminal ? slave : err_pipe[1], 2);
-        for (int fd : {slave, master, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        dup2(terminal.output_on_terminal ? slave : out_pipe[1], 1);
+        dup2(terminal.output_on_terminal || terminal.stderr_on_terminal ? slave : err_pipe[1], 2);
+        for (int fd : {slave, held, master, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         putenv(data_env.data());
+        if (terminal.output_on_terminal) unsetenv("COLUMNS");
         execv(ORVANE_BIN, argv.data());
         _exit(127);
     }
+    close(held);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (terminal.output_on_terminal) {
+        // Nothing is piped: the terminal is read while the program writes, so it never fills.
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        r.out = read_to_end(master);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        close(master);
+        return r;
+    }
     // Waits for the prompt on standard error first, when asked to.
     std::string err;
     char buf[4096];
-    if (!input.after.empty() && !input.stderr_on_terminal) {
-        while (err.find(input.after) == std::string::npos) {
+    if (!terminal.after.empty() && !terminal.stderr_on_terminal) {
+        while (err.find(terminal.after) == std::string::npos) {
             ssize_t n = read(err_pipe[0], buf, sizeof buf);
             if (n <= 0) break;
             err.append(buf, static_cast<std::size_t>(n));
         }
     }
     // The terminal holds the line until the program reads it.
-    if (!input.typed.empty() && write(master, input.typed.data(), input.typed.size()) < 0) ADD_FAILURE() << "typing failed";
+    if (!terminal.typed.empty() && write(master, terminal.typed.data(), terminal.typed.size()) < 0)
+        ADD_FAILURE() << "typing failed";
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_fds = 2;
     while (open_fds > 0) {
@@ -188,11 +258,8 @@ Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vect
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.err = err;
-    if (input.stderr_on_terminal) {
-        // What is still buffered once the program has gone; then the terminal reports an error.
-        r.err.clear();
-        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<std::size_t>(n));
-    }
+    // What is still buffered once the program has gone; then the terminal reports an error.
+    if (terminal.stderr_on_terminal) r.err = read_to_end(master);
     close(master);
     return r;
 }
@@ -223,11 +290,13 @@ StandinApp::StandinApp(const std::filesystem::path& dir) {
     ADD_FAILURE() << "the stand-in app did not start answering on " << sock;
 }
 
-StandinApp::~StandinApp() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+int StandinApp::stop(int signal) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool is_uuid_v4(const std::string& id) {
@@ -248,5 +317,7 @@ std::string local_date(int days) {
     std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
     return buf;
 }
+
+StandinApp::~StandinApp() { stop(SIGTERM); }
 
 }  // namespace e2e

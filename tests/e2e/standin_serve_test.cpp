@@ -396,23 +396,12 @@ TEST_F(StandinServe, RefusesASocketPathTooLongForAUnixSocket) {
 
 TEST_F(StandinServe, StopSignalsRemoveTheSocket) {
     for (int sig : {SIGTERM, SIGINT}) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            execl(STANDIN_BIN, STANDIN_BIN, "serve", dir_.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ASSERT_GT(pid, 0);
+        e2e::StandinApp app(dir_);
+        ASSERT_TRUE(app.ready()) << strsignal(sig);
         // A client still connected must not hold the stop up.
         auto peer = connect_when_answering(sock());
         ASSERT_NE(peer, nullptr) << strsignal(sig);
-        ASSERT_EQ(kill(pid, sig), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << strsignal(sig) << " status " << status;
+        EXPECT_EQ(app.stop(sig), 0) << strsignal(sig);
         EXPECT_FALSE(fs::exists(sock())) << strsignal(sig);
     }
 }

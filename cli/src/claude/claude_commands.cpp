@@ -3,13 +3,11 @@
 
 #include <memory>
 
-#include "answer_fields.h"
+#include "claude/claude_operations.h"
 #include "claude/claude_printers.h"
 #include "commands.h"
 #include "completion/offered_values.h"
 #include "output.h"
-#include "protocol.h"
-#include "services/invoke_tool.h"
 
 namespace orvane {
 
@@ -21,9 +19,23 @@ std::expected<void, SessionsError> cmd_claude_sessions(bool json) {
     return {};
 }
 
+namespace {
+
+// The command's words for a refusal; the app's own failures pass as they are.
+ActionError claude_error_text(const ClaudeError& error) {
+    if (const auto* e = std::get_if<ActionError>(&error)) return *e;
+    switch (std::get<ClaudeRefusal>(error)) {
+        case ClaudeRefusal::BlankPrompt: return ActionError::message("There is nothing to send.");
+        case ClaudeRefusal::BlankGoal: return ActionError::message("There is no goal to work on.");
+    }
+    return ActionError::message("There is nothing to send.");
+}
+
+}  // namespace
+
 ActionResult<void> cmd_claude_terminal(const std::optional<std::string>& dir, const std::optional<std::string>& prompt,
                                        bool tab) {
-    auto answer = send_to_app(RequestCommand::run_claude_terminal({dir, prompt, tab}));
+    auto answer = open_claude_terminal(running_app(), {dir, prompt, tab});
     if (!answer) return std::unexpected(answer.error());
     out(terminal_sent_line(*answer));
     return {};
@@ -31,24 +43,15 @@ ActionResult<void> cmd_claude_terminal(const std::optional<std::string>& dir, co
 
 ActionResult<void> cmd_claude_browser(const std::string& prompt, const std::optional<std::string>& url,
                                       bool open_panel) {
-    if (trim_whitespace(prompt).empty()) return std::unexpected(ActionError::message("There is nothing to send."));
-    // Sent as typed: leading blanks may matter to whatever reads the prompt.
-    auto answer = send_to_app(RequestCommand::run_claude_browser({prompt, url, open_panel}));
-    if (!answer) return std::unexpected(answer.error());
+    auto answer = ask_claude_in_browser(running_app(), {prompt, url, open_panel});
+    if (!answer) return std::unexpected(claude_error_text(answer.error()));
     out(browser_sent_line(*answer));
     return {};
 }
 
 ActionResult<void> cmd_goal(const std::vector<std::string>& words, const std::optional<std::string>& dir, bool tab) {
-    std::string joined;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) joined += ' ';
-        joined += words[i];
-    }
-    std::string goal(trim_whitespace(joined));
-    if (goal.empty()) return std::unexpected(ActionError::message("There is no goal to work on."));
-    auto answer = send_to_app(RequestCommand::run_claude_goal({goal, dir, tab}));
-    if (!answer) return std::unexpected(answer.error());
+    auto answer = start_claude_goal(running_app(), {words, dir, tab});
+    if (!answer) return std::unexpected(claude_error_text(answer.error()));
     out(terminal_sent_line(*answer));
     return {};
 }

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
-#include "client.h"
+#include "app_port.h"
 #include "commands.h"
 #include "flows/flow_operations.h"
 #include "flows/flow_printers.h"
@@ -152,10 +152,10 @@ ActionResult<void> cmd_set_input(const FlowOptions& o) {
 
 ActionResult<void> cmd_run(const FlowOptions& o) {
     // Connected first, so the notice only appears when the app is there to start the run.
-    auto client = Client::connect();
-    if (!client) return std::unexpected(client.error());
+    auto app = running_app().connect();
+    if (!app) return std::unexpected(app.error());
     if (!o.json) err(fmt::format("Starting \"{}\"...\n", o.flow));
-    auto data = client->call(RequestCommand::flows_run({o.flow, o.input}));
+    auto data = answered(run_flow({o.flow, o.input}, **app));
     if (!data) return std::unexpected(data.error());
     if (o.json) {
         print_json(*data);

@@ -61,6 +61,12 @@ FlowResult<json> disconnect_flow_steps(const FlowsDisconnectParams& request, App
     return sent(RequestCommand::flows_disconnect(request), app);
 }
 
+FlowResult<json> run_flow(const FlowsRunParams& request, AppConnection& app) {
+    auto data = app.send(RequestCommand::flows_run(request));
+    if (!data) return std::unexpected(ActionError(data.error()));
+    return std::move(*data);
+}
+
 std::expected<bool, AskNotOnOff> ask_before_running(const std::string& ask) {
     if (ask == "on") return true;
     if (ask == "off") return false;

@@ -52,6 +52,10 @@ FlowResult<nlohmann::json> connect_flow_steps(const FlowsConnectParams& request,
 FlowResult<nlohmann::json> disconnect_flow_steps(const FlowsDisconnectParams& request, AppPort& app);
 FlowResult<nlohmann::json> set_flow_input(const SetFlowInputRequest& request, AppPort& app);
 FlowResult<nlohmann::json> trace_flow(const FlowsTraceParams& request, AppPort& app);
+// Starts a run on a connection the caller has opened, so each face can act once the app is
+// reached and before the run is asked for: the command says it is starting, the tool reads its
+// arguments only then (without the app, that is what the agent learns first).
+FlowResult<nlohmann::json> run_flow(const FlowsRunParams& request, AppConnection& app);
 
 // The refusal's sentence shared by both faces when they have no wording of their own.
 std::string flow_error_text(const FlowError& error);

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
-#include "client.h"
+#include "app_port.h"
 #include "flows/flow_operations.h"
 #include "mcp/tools.h"
 #include "protocol.h"
@@ -130,13 +130,11 @@ ToolOutcome tool_set_flow_input(const json& args) {
 
 ToolOutcome tool_run_flow(const json& args) {
     // Connected before the arguments are read: without the app, that is what the agent learns.
-    auto client = Client::connect();
-    if (!client) return std::unexpected(friendly(client.error()));
+    auto app = running_app().connect();
+    if (!app) return std::unexpected(friendly(app.error()));
     auto flow = required_text(args, "flow");
     if (!flow) return std::unexpected(flow.error());
-    auto data = client->call(RequestCommand::flows_run({*flow, optional_text(args, "input")}));
-    if (!data) return std::unexpected(friendly(data.error()));
-    return std::move(*data);
+    return answered(run_flow({*flow, optional_text(args, "input")}, **app));
 }
 
 ToolOutcome tool_get_flow_trace(const json& args) {

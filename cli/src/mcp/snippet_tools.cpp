@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "mcp/tools.h"
+#include "snippets/snippet_operations.h"
 
 namespace orvane::mcp {
 
@@ -26,14 +27,19 @@ std::expected<bool, std::string> parse_enabled(const json& args) {
     return std::unexpected(fmt::format("enabled must be \"true\" or \"false\", got \"{}\"", *text));
 }
 
+ToolOutcome snippet_outcome(ActionResult<json> result) {
+    if (!result) return std::unexpected(friendly(result.error()));
+    return std::move(*result);
+}
+
 }  // namespace
 
-ToolOutcome tool_snippets_list(const json&) { return send_for_tool(RequestCommand::snippets_list()); }
+ToolOutcome tool_snippets_list(const json&) { return snippet_outcome(list_snippets(running_app())); }
 
 ToolOutcome tool_snippets_show(const json& args) {
     auto snippet = required_text(args, "snippet");
     if (!snippet) return std::unexpected(snippet.error());
-    return send_for_tool(RequestCommand::snippets_show({std::move(*snippet)}));
+    return snippet_outcome(show_snippet(running_app(), *snippet));
 }
 
 ToolOutcome tool_snippets_add(const json& args) {
@@ -43,15 +49,16 @@ ToolOutcome tool_snippets_add(const json& args) {
     if (!keyword) return std::unexpected(keyword.error());
     auto content = any_string(args, "content");
     if (!content) return std::unexpected(missing_parameter("content"));
-    return send_for_tool(RequestCommand::snippets_add({std::move(*name), std::move(*keyword), std::move(*content)}));
+    return snippet_outcome(add_snippet(running_app(), {std::move(*name), std::move(*keyword), std::move(*content)}));
 }
 
 ToolOutcome tool_snippets_edit(const json& args) {
     auto snippet = required_text(args, "snippet");
     if (!snippet) return std::unexpected(snippet.error());
     // Whether anything changes is the app's to judge; the request goes even with nothing to change.
-    return send_for_tool(RequestCommand::snippets_edit({std::move(*snippet), optional_text(args, "name"),
-                                                      optional_text(args, "keyword"), any_string(args, "content")}));
+    return snippet_outcome(edit_snippet_as_given(running_app(), {std::move(*snippet), optional_text(args, "name"),
+                                                                 optional_text(args, "keyword"),
+                                                                 any_string(args, "content")}));
 }
 
 ToolOutcome tool_snippets_delete(const json& args) {
@@ -63,7 +70,7 @@ ToolOutcome tool_snippets_delete(const json& args) {
             "snippets_delete removes the snippet for good and confirm was not \"yes\". Ask the user to confirm "
             "deleting \"{}\", then call again with confirm: \"yes\".",
             *snippet));
-    return send_for_tool(RequestCommand::snippets_delete({std::move(*snippet)}));
+    return snippet_outcome(delete_snippet(running_app(), *snippet));
 }
 
 ToolOutcome tool_snippets_set_enabled(const json& args) {
@@ -71,13 +78,13 @@ ToolOutcome tool_snippets_set_enabled(const json& args) {
     if (!snippet) return std::unexpected(snippet.error());
     auto enabled = parse_enabled(args);
     if (!enabled) return std::unexpected(enabled.error());
-    return send_for_tool(RequestCommand::snippets_set_enabled({std::move(*snippet), *enabled}));
+    return snippet_outcome(set_snippet_enabled(running_app(), *snippet, *enabled));
 }
 
 ToolOutcome tool_snippets_set_master_enabled(const json& args) {
     auto enabled = parse_enabled(args);
     if (!enabled) return std::unexpected(enabled.error());
-    return send_for_tool(RequestCommand::snippets_set_master_enabled({*enabled}));
+    return snippet_outcome(set_snippet_expansion(running_app(), *enabled));
 }
 
 }  // namespace orvane::mcp

@@ -68,10 +68,4 @@ std::string friendly(const ActionError& error) { return error.message(); }
 std::string friendly(const LookupError& error) { return error.message(); }
 std::string friendly(const ClientError& error) { return error.message(); }
 
-ToolOutcome send_for_tool(const RequestCommand& command) {
-    auto data = orvane::send_to_app(command);
-    if (!data) return std::unexpected(friendly(data.error()));
-    return std::move(*data);
-}
-
 }  // namespace orvane::mcp

@@ -50,8 +50,4 @@ nlohmann::json sorted_list(const std::vector<T>& records) {
     return list;
 }
 
-// Connects to the running app, sends `command` with its usual deadline and returns the
-// answer's data (null when the app sends none); a failure is the client's message.
-ToolOutcome send_for_tool(const RequestCommand& command);
-
 }  // namespace orvane::mcp

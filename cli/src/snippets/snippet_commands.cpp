@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
-#include "client.h"
+#include "app_port.h"
 #include "commands.h"
 #include "io.h"
 #include "output.h"
-#include "services/invoke_tool.h"
 #include "snippets/read_content.h"
+#include "snippets/snippet_operations.h"
 #include "snippets/snippet_printers.h"
 
 namespace orvane {
@@ -23,35 +23,68 @@ using nlohmann::json;
 const char* kSnippetHelp = "Snippet name, keyword or id";
 
 ActionResult<void> cmd_delete(const SnippetsArgs& a) {
-    // Both requests on one connection: the snippet the prompt names is the one deleted.
-    auto client = Client::connect();
-    if (!client) return std::unexpected(client.error());
-    auto shown = client->call(RequestCommand::snippets_show({a.snippet}));
-    if (!shown) return std::unexpected(shown.error());
-    const json* snippet = object_field(*shown, "snippet");
-    const json& s = snippet ? *snippet : json::object();
-    std::string name = snippet_field_or_unknown(s, "name");
-    if (!a.force) {
+    // Even with --force the snippet is shown first: a name that matches several fails there.
+    auto deleted = delete_shown_snippet(running_app(), a.snippet, [&](const json& s) -> ActionResult<bool> {
+        if (a.force) return true;
+        std::string name = snippet_field_or_unknown(s, "name");
         auto answer = confirm(fmt::format("Delete the snippet \"{}\" ({})? This cannot be undone. [y/N] ", name,
                                           snippet_field_or_unknown(s, "keyword")),
                               fmt::format("deleting the snippet \"{}\" needs confirmation, rerun with --force", name));
         if (!answer) return std::unexpected(answer.error());
-        if (*answer == Answer::No) {
-            out("Cancelled. Nothing was deleted.\n");
-            return {};
-        }
-    }
-    auto deleted = client->call(RequestCommand::snippets_delete({a.snippet}));
+        return *answer != Answer::No;
+    });
     if (!deleted) return std::unexpected(deleted.error());
-    out(snippet_deleted_text(*deleted));
+    if (!deleted->answer) {
+        out("Cancelled. Nothing was deleted.\n");
+        return {};
+    }
+    out(snippet_deleted_text(*deleted->answer));
     return {};
+}
+
+// --content "-" is read from standard input before anything is sent, so a bad read sends nothing.
+ActionResult<std::optional<std::string>> content_of(const std::optional<std::string>& typed) {
+    if (!typed) return std::optional<std::string>();
+    auto content = read_content(*typed, ::fileno(current_io().in));
+    if (!content) return std::unexpected(content.error());
+    return std::optional<std::string>(std::move(*content));
+}
+
+ActionResult<json> edited(SnippetResult<json> result) {
+    if (result) return std::move(*result);
+    if (const auto* e = std::get_if<ActionError>(&result.error())) return std::unexpected(*e);
+    return std::unexpected(ActionError::message("Nothing to change. Pass --name, --keyword or --content."));
+}
+
+// The verb's answer from the app; delete has its own path above.
+ActionResult<json> snippets_answer(SnippetsCommand command, const SnippetsArgs& a, AppPort& app) {
+    switch (command) {
+        case SnippetsCommand::List:
+        case SnippetsCommand::Status: return list_snippets(app);
+        case SnippetsCommand::Show: return show_snippet(app, a.snippet);
+        case SnippetsCommand::Add: {
+            auto content = content_of(a.content.value_or(""));
+            if (!content) return std::unexpected(content.error());
+            return add_snippet(app, {a.name.value_or(""), a.keyword.value_or(""), std::move(**content)});
+        }
+        case SnippetsCommand::Edit: {
+            // With --content given there is something to change, so reading it first refuses nothing sooner.
+            auto content = content_of(a.content);
+            if (!content) return std::unexpected(content.error());
+            return edited(edit_snippet(app, {a.snippet, a.name, a.keyword, std::move(*content)}));
+        }
+        case SnippetsCommand::Enable: return set_snippet_enabled(app, a.snippet, true);
+        case SnippetsCommand::Disable: return set_snippet_enabled(app, a.snippet, false);
+        case SnippetsCommand::On: return set_snippet_expansion(app, true);
+        case SnippetsCommand::Off: return set_snippet_expansion(app, false);
+        case SnippetsCommand::Delete: break;
+    }
+    return std::unexpected(ActionError::message("unknown snippets command"));
 }
 
 ActionResult<void> cmd_snippets(SnippetsCommand command, const SnippetsArgs& a) {
     if (command == SnippetsCommand::Delete) return cmd_delete(a);
-    auto request = snippets_request(command, a, ::fileno(current_io().in));
-    if (!request) return std::unexpected(request.error());
-    auto answer = send_to_app(*request);
+    auto answer = snippets_answer(command, a, running_app());
     if (!answer) return std::unexpected(answer.error());
     const json& data = *answer;
     switch (command) {
@@ -84,36 +117,6 @@ ActionResult<void> cmd_snippets(SnippetsCommand command, const SnippetsArgs& a) 
 }
 
 }  // namespace
-
-ActionResult<RequestCommand> snippets_request(SnippetsCommand command, const SnippetsArgs& a, int stdin_fd) {
-    switch (command) {
-        case SnippetsCommand::List:
-        case SnippetsCommand::Status: return RequestCommand::snippets_list();
-        case SnippetsCommand::Show: return RequestCommand::snippets_show({a.snippet});
-        case SnippetsCommand::Delete: return RequestCommand::snippets_show({a.snippet});
-        case SnippetsCommand::Add: {
-            auto content = read_content(a.content.value_or(""), stdin_fd);
-            if (!content) return std::unexpected(content.error());
-            return RequestCommand::snippets_add({a.name.value_or(""), a.keyword.value_or(""), std::move(*content)});
-        }
-        case SnippetsCommand::Edit: {
-            if (!a.name && !a.keyword && !a.content)
-                return std::unexpected(ActionError::message("Nothing to change. Pass --name, --keyword or --content."));
-            SnippetsEditParams p{a.snippet, a.name, a.keyword, std::nullopt};
-            if (a.content) {
-                auto content = read_content(*a.content, stdin_fd);
-                if (!content) return std::unexpected(content.error());
-                p.content = std::move(*content);
-            }
-            return RequestCommand::snippets_edit(std::move(p));
-        }
-        case SnippetsCommand::Enable: return RequestCommand::snippets_set_enabled({a.snippet, true});
-        case SnippetsCommand::Disable: return RequestCommand::snippets_set_enabled({a.snippet, false});
-        case SnippetsCommand::On: return RequestCommand::snippets_set_master_enabled({true});
-        case SnippetsCommand::Off: return RequestCommand::snippets_set_master_enabled({false});
-    }
-    return std::unexpected(ActionError::message("unknown snippets command"));
-}
 
 int run_snippets(SnippetsCommand command, const SnippetsArgs& args) {
     return report(args.json, cmd_snippets(command, args));

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "errors.h"
-#include "protocol.h"
 
 namespace orvane {
 
@@ -17,10 +16,6 @@ struct SnippetsArgs {
     bool force = false;
     bool json = false;
 };
-
-// The one request a verb sends (delete's second request is snippets_delete for the same
-// snippet). --content "-" is read from `stdin_fd` here, so a refusal comes before any sending.
-ActionResult<RequestCommand> snippets_request(SnippetsCommand command, const SnippetsArgs& args, int stdin_fd = 0);
 
 // Runs one verb and reports its failure; gives the exit status.
 int run_snippets(SnippetsCommand command, const SnippetsArgs& args);

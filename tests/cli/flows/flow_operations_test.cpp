@@ -121,6 +121,26 @@ TEST(FlowOperations, TheAppsRefusalComesBackAsItsOwnText) {
     EXPECT_EQ(flow_error_text(answer.error()), ClientError{ClientError::App{"no flow named \"Nope\""}}.message());
 }
 
+TEST(FlowOperations, RunGoesOnTheCallersConnectionWithTheRunsDeadline) {
+    RecordingApp app([](const json&) { return json{{"run_id", "r-1"}}; });
+    auto connection = app.connect();
+    ASSERT_TRUE(connection.has_value());
+    app.events.push_back("the caller acts");
+    auto with_input = run_flow({"Pipeline", "Focus on Q3"}, **connection);
+    auto bare = run_flow({"Pipeline", std::nullopt}, **connection);
+    ASSERT_TRUE(with_input.has_value());
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(*with_input, (json{{"run_id", "r-1"}}));
+    EXPECT_EQ(app.events,
+              (std::vector<std::string>{"connected", "the caller acts", "sent flows_run", "sent flows_run"}));
+    EXPECT_EQ(app.sent, (std::vector<json>{
+                            {{"cmd", "flows_run"}, {"params", {{"flow", "Pipeline"}, {"input", "Focus on Q3"}}}},
+                            {{"cmd", "flows_run"}, {"params", {{"flow", "Pipeline"}}}},
+                        }));
+    EXPECT_EQ(app.deadlines, (std::vector<std::uint64_t>{FlowsRunParams::deadline_secs, FlowsRunParams::deadline_secs}));
+    EXPECT_GT(FlowsRunParams::deadline_secs, kQuickDeadlineSecs);
+}
+
 TEST(FlowOperations, AskBeforeRunningReadsOnlyOnAndOff) {
     EXPECT_EQ(ask_before_running("on"), true);
     EXPECT_EQ(ask_before_running("off"), false);

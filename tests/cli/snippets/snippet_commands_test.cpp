@@ -1,5 +1,6 @@
-// What each snippets verb sends, how --content "-" reads standard input, and the refusals that
-// end a verb before anything is sent.
+// How --content "-" reads standard input, the refusals that end a verb before anything is sent,
+// and what each verb prints of the app's answers. Which request a verb sends is the operations'
+// test.
 #include "snippets/snippet_commands.h"
 
 #include <fcntl.h>
@@ -27,8 +28,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using orvane::testing::FakeApp;
 
-json sent(const RequestCommand& command) { return json(request_to_json(Request{7, command})); }
-
 // A pipe whose read end holds `bytes`, closed for writing.
 struct PipeIn {
     int fd = -1;
@@ -42,71 +41,7 @@ struct PipeIn {
     ~PipeIn() { ::close(fd); }
 };
 
-TEST(SnippetRequests, EachVerbFillsItsFields) {
-    SnippetsArgs a;
-    a.snippet = " Sig ";
-    a.name = "Signature";
-    a.keyword = "sig";
-    a.content = "-text that starts with a dash";
-    struct Case {
-        SnippetsCommand command;
-        std::string cmd;
-        json params;
-    };
-    const std::vector<Case> cases = {
-        {SnippetsCommand::List, "snippets_list", json::object()},
-        {SnippetsCommand::Status, "snippets_list", json::object()},
-        {SnippetsCommand::Show, "snippets_show", {{"snippet", " Sig "}}},
-        {SnippetsCommand::Delete, "snippets_show", {{"snippet", " Sig "}}},
-        {SnippetsCommand::Add, "snippets_add",
-         {{"name", "Signature"}, {"keyword", "sig"}, {"content", "-text that starts with a dash"}}},
-        {SnippetsCommand::Edit, "snippets_edit",
-         {{"snippet", " Sig "}, {"name", "Signature"}, {"keyword", "sig"}, {"content", "-text that starts with a dash"}}},
-        {SnippetsCommand::Enable, "snippets_set_enabled", {{"snippet", " Sig "}, {"enabled", true}}},
-        {SnippetsCommand::Disable, "snippets_set_enabled", {{"snippet", " Sig "}, {"enabled", false}}},
-        {SnippetsCommand::On, "snippets_set_master_enabled", {{"enabled", true}}},
-        {SnippetsCommand::Off, "snippets_set_master_enabled", {{"enabled", false}}},
-    };
-    for (const auto& c : cases) {
-        auto r = snippets_request(c.command, a, -1);  // nothing may be read from stdin
-        ASSERT_TRUE(r) << c.cmd << ": " << r.error().message();
-        EXPECT_EQ(sent(*r).at("cmd"), c.cmd);
-        EXPECT_EQ(sent(*r).at("params"), c.params) << c.cmd;
-        EXPECT_EQ(r->deadline_secs(), 5u);
-    }
-}
-
-TEST(SnippetRequests, EditSendsOnlyWhatIsGiven) {
-    SnippetsArgs a;
-    a.snippet = ";sig";
-    auto none = snippets_request(SnippetsCommand::Edit, a, -1);
-    ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().message(), "Nothing to change. Pass --name, --keyword or --content.");
-
-    a.keyword = "";  // given, although empty: the app judges it
-    auto r = snippets_request(SnippetsCommand::Edit, a, -1);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(dump_compact(request_to_json(Request{1, *r})),
-              R"({"id":1,"cmd":"snippets_edit","params":{"snippet":";sig","keyword":""}})");
-}
-
-TEST(SnippetContent, StdinIsTakenByteForByte) {
-    const std::string text = "  Best,\r\n\tAlex\n\nmore — ünïcode\n";
-    PipeIn in(text);
-    SnippetsArgs a;
-    a.name = "n";
-    a.keyword = "k";
-    a.content = "-";
-    auto r = snippets_request(SnippetsCommand::Add, a, in.fd);
-    ASSERT_TRUE(r) << r.error().message();
-    EXPECT_EQ(sent(*r).at("params").at("content"), text);
-
-    PipeIn edit_in("x\n");
-    a.snippet = "s";
-    auto e = snippets_request(SnippetsCommand::Edit, a, edit_in.fd);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(sent(*e).at("params").at("content"), "x\n");
-
+TEST(SnippetContent, EmptyStdinIsEmptyText) {
     PipeIn empty("");
     auto blank = read_content("-", empty.fd);
     ASSERT_TRUE(blank);
@@ -233,18 +168,33 @@ TEST_F(SnippetVerbs, DeleteWithoutTerminalRefusesWithTheResolvedName) {
     EXPECT_EQ(app.requests()[0].at("cmd"), "snippets_show");
 }
 
-TEST_F(SnippetVerbs, ContentDashReadsTheCommandsStandardInput) {
+TEST_F(SnippetVerbs, ContentDashReadsTheCommandsStandardInputByteForByte) {
     FakeApp app(socket(), [](const json&) { return FakeApp::ok({{"snippet", {{"name", "n"}, {"keyword", ";k"}}}}); });
-    SnippetsArgs a;
-    a.name = "n";
-    a.keyword = "k";
-    a.content = "-";
     ::orvane::testing::RunInput input;
-    input.stdin_text = "Best,\r\n\tAlex\n";
-    Run r = run(SnippetsCommand::Add, a, input);
-    EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(app.requests().size(), 1u);
-    EXPECT_EQ(app.requests()[0].at("params").at("content"), input.stdin_text);
+    input.stdin_text = "  Best,\r\n\tAlex\n\nmore \u2014 \u00fcn\u00efcode\n";
+    for (SnippetsCommand command : {SnippetsCommand::Add, SnippetsCommand::Edit}) {
+        SnippetsArgs a;
+        a.snippet = "s";
+        a.name = "n";
+        a.keyword = "k";
+        a.content = "-";
+        std::size_t before = app.requests().size();
+        Run r = run(command, a, input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(app.requests().size(), before + 1);
+        EXPECT_EQ(app.requests().back().at("params").at("content"), input.stdin_text);
+    }
+}
+
+TEST_F(SnippetVerbs, AnEditThatChangesNothingIsRefusedBeforeTheApp) {
+    FakeApp app(socket(), [](const json&) { return FakeApp::ok(json::object()); });
+    SnippetsArgs a;
+    a.snippet = ";sig";
+    Run r = run(SnippetsCommand::Edit, a);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: Nothing to change. Pass --name, --keyword or --content.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(app.requests().empty());
 }
 
 TEST_F(SnippetVerbs, AmbiguousDeleteFailsBeforeAnyPrompt) {

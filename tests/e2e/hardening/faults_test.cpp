@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -15,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,13 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;  // exit status, or 128 + signal
-    std::string err;
-};
-
-int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
 
 std::string read_all(int fd) {
     std::string text;
@@ -46,44 +39,13 @@ std::string read_all(int fd) {
     return text;
 }
 
-// Starts orvane on `dir` with `out_fd` as its stdout (-1: stdout closed) and stderr into a
-// pipe; `uid` other than -1 runs it as that user.
-struct Child {
-    pid_t pid = -1;
-    int err_fd = -1;
-};
-
-Child start(const fs::path& dir, const std::vector<std::string>& args, int out_fd, uid_t uid = static_cast<uid_t>(-1),
-            gid_t gid = static_cast<gid_t>(-1)) {
-    int err_pipe[2];
-    if (::pipe(err_pipe) != 0) return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null_in = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_in, 0);
-        ::dup2(err_pipe[1], 2);
-        if (out_fd >= 0) ::dup2(out_fd, 1);
-        else ::close(1);
-        if (uid != static_cast<uid_t>(-1) && (::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(99);
-        ::setenv("ORVANE_DATA_DIR", dir.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(ORVANE_BIN)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(ORVANE_BIN, argv.data());
-        ::_exit(127);
-    }
-    ::close(err_pipe[1]);
-    return {pid, err_pipe[0]};
-}
-
-Outcome finish(Child c) {
-    Outcome o;
-    o.err = read_all(c.err_fd);
-    ::close(c.err_fd);
-    int raw = 0;
-    ::waitpid(c.pid, &raw, 0);
-    o.status = status_of(raw);
-    return o;
+// orvane on `dir` writing its standard output to `out_fd` (a device or a pipe the test holds).
+e2e::Result run_into(const fs::path& dir, const std::vector<std::string>& args, int out_fd,
+                     std::optional<e2e::RunAs> as_user = std::nullopt) {
+    e2e::RunOptions opts;
+    opts.stdout_fd = out_fd;
+    opts.as_user = as_user;
+    return e2e::orvane(dir, args, opts);
 }
 
 class Faults : public ::testing::Test {
@@ -117,12 +79,12 @@ TEST_F(Faults, AFullDeviceFailsEveryPrintingCommand) {
         {"agent-docs"},     {"--help"},   {"skill"},
     };
     for (const auto& args : commands) {
-        Outcome o = finish(start(dir(), args, full));
+        auto o = run_into(dir(), args, full);
         EXPECT_EQ(o.status, 1) << args[0];
         EXPECT_EQ(o.err, "Error: could not write the output: No space left on device\n") << args[0];
     }
     // A command that already failed keeps its own report, and says the output was lost too.
-    Outcome o = finish(start(dir(), {"show", "no such routine", "--json"}, full));
+    auto o = run_into(dir(), {"show", "no such routine", "--json"}, full);
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(o.err.starts_with("Error: no routine found matching")) << o.err;
     EXPECT_TRUE(o.err.ends_with("Error: could not write the output: No space left on device\n")) << o.err;
@@ -131,7 +93,9 @@ TEST_F(Faults, AFullDeviceFailsEveryPrintingCommand) {
 
 TEST_F(Faults, AClosedStdoutFailsWithItsReason) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"list", "--json"}, {"agent-docs"}}) {
-        Outcome o = finish(start(dir(), args, -1));
+        e2e::RunOptions closed;
+        closed.stdout_closed = true;
+        auto o = e2e::orvane(dir(), args, closed);
         EXPECT_EQ(o.status, 1) << args[0];
         EXPECT_EQ(o.err, std::string("Error: could not write the output: ") + std::strerror(EBADF) + "\n") << args[0];
     }
@@ -170,7 +134,9 @@ TEST_F(Faults, AStalledListReaderDoesNotHoldTheDatabase) {
     const fs::path db = dir() / "orvane.db";
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
-    Child c = start(dir(), {"list", "--json"}, out[1]);
+    e2e::RunOptions into_pipe;
+    into_pipe.stdout_fd = out[1];
+    e2e::Running list = e2e::start_orvane(dir(), {"list", "--json"}, into_pipe);
     ::close(out[1]);
     // Once output arrives, nobody reads it: the pipe fills and the writer blocks.
     pollfd p{out[0], POLLIN, 0};
@@ -183,7 +149,7 @@ TEST_F(Faults, AStalledListReaderDoesNotHoldTheDatabase) {
 
     std::string text = read_all(out[0]);
     ::close(out[0]);
-    Outcome o = finish(c);
+    auto o = e2e::finish(std::move(list));
     EXPECT_EQ(error, "") << "the app could not write while the list waited on its reader";
     EXPECT_LT(took, std::chrono::milliseconds(1500));
     EXPECT_EQ(o.status, 0) << o.err;
@@ -219,14 +185,12 @@ TEST_F(Faults, AnUnreadableDataFolderIsReportedAsSuch) {
     fs::copy_file(dir() / "orvane.db", folder / "orvane.db");
     ::chmod(folder.c_str(), 0700);
     ::chmod(locked.path().c_str(), 0755);
-    uid_t uid = static_cast<uid_t>(-1);
-    gid_t gid = static_cast<gid_t>(-1);
+    std::optional<e2e::RunAs> as_user;
     if (::geteuid() == 0) {
         // Root enters any folder: the test runs the program as an unprivileged user instead.
         const passwd* nobody = ::getpwnam("nobody");
         if (!nobody) GTEST_SKIP() << "running as root and there is no user nobody to drop to";
-        uid = nobody->pw_uid;
-        gid = nobody->pw_gid;
+        as_user = e2e::RunAs{nobody->pw_uid, nobody->pw_gid};
     } else {
         ::chmod(folder.c_str(), 0);
     }
@@ -242,7 +206,7 @@ TEST_F(Faults, AnUnreadableDataFolderIsReportedAsSuch) {
     };
     int null_out = ::open("/dev/null", O_WRONLY);
     for (const auto& c : cases) {
-        Outcome o = finish(start(folder, c.args, null_out, uid, gid));
+        auto o = run_into(folder, c.args, null_out, as_user);
         EXPECT_EQ(o.status, 1) << c.args[0];
         EXPECT_EQ(o.err, c.err) << c.args[0];
     }

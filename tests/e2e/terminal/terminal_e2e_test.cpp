@@ -1,20 +1,8 @@
 // orvane on a terminal: stored text that holds escape sequences is shown, never obeyed, and
 // tables line up in terminal columns and fit the window. The program runs on a pseudo-terminal
 // of a chosen width, and its bytes there are compared with the same command piped.
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-#if defined(__APPLE__)
-#include <util.h>
-#else
-#include <pty.h>
-#endif
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -25,50 +13,10 @@
 
 namespace {
 
-// Bytes the program wrote on a terminal `columns` wide (standard output and error both).
-struct TerminalRun {
-    int status = -1;
-    std::string out;
-};
-
-TerminalRun run_on_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
+// Every byte the program wrote on a raw terminal `columns` wide (standard output and error both).
+e2e::Result run_on_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
                             unsigned short columns) {
-    struct termios raw {};
-    cfmakeraw(&raw);  // no "\n" to "\r\n" and no echo: the bytes arrive as written
-    struct winsize size {};
-    size.ws_col = columns;
-    size.ws_row = 50;
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, &raw, &size);
-    if (pid < 0) return {};
-    if (pid == 0) {
-        setenv("ORVANE_DATA_DIR", data_dir.c_str(), 1);
-        unsetenv("COLUMNS");
-        std::vector<char*> argv;
-        std::string bin = ORVANE_BIN;
-        argv.push_back(bin.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
-        _exit(127);
-    }
-    TerminalRun run;
-    char buf[4096];
-    while (true) {
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) {
-            run.out.append(buf, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;  // EIO once the child has closed its side
-    }
-    int raw_status = 0;
-    waitpid(pid, &raw_status, 0);
-    close(master);
-    run.status = WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : 128 + WTERMSIG(raw_status);
-    return run;
+    return e2e::orvane_at_terminal(data_dir, args, {.output_on_terminal = true, .columns = columns});
 }
 
 std::size_t columns_of(std::string_view s) {
@@ -151,7 +99,7 @@ TEST_F(TerminalE2e, StoredControlsAreShownNotObeyed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
-        TerminalRun tty = run_on_terminal(dir(), c.args, 400);
+        e2e::Result tty = run_on_terminal(dir(), c.args, 400);
         ASSERT_EQ(tty.status, 0) << tty.out;
         for (const auto& s : c.shown) EXPECT_NE(tty.out.find(s), std::string::npos) << s << "\n" << tty.out;
         EXPECT_EQ(tty.out.find('\x1b'), std::string::npos) << "a raw ESC reached the terminal";
@@ -168,7 +116,7 @@ TEST_F(TerminalE2e, StoredControlsAreShownNotObeyed) {
 
 TEST_F(TerminalE2e, JsonKeepsItsBytesOnATerminal) {
     std::vector<std::string> args = {"todos", "show", kEvilTodo, "--json"};
-    TerminalRun tty = run_on_terminal(dir(), args, 80);
+    e2e::Result tty = run_on_terminal(dir(), args, 80);
     e2e::Result piped = e2e::orvane(dir(), args);
     ASSERT_EQ(tty.status, 0);
     ASSERT_EQ(piped.status, 0) << piped.err;
@@ -179,7 +127,7 @@ TEST_F(TerminalE2e, JsonKeepsItsBytesOnATerminal) {
 }
 
 TEST_F(TerminalE2e, WideCharactersKeepTheColumnsInLine) {
-    TerminalRun tty = run_on_terminal(dir(), {"todos"}, 400);
+    e2e::Result tty = run_on_terminal(dir(), {"todos"}, 400);
     ASSERT_EQ(tty.status, 0) << tty.out;
     auto lines = screen_lines(tty.out);
     ASSERT_FALSE(lines.empty());
@@ -210,7 +158,7 @@ TEST_F(TerminalE2e, TablesFitTheTerminalWidth) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.columns);
-        TerminalRun tty = run_on_terminal(dir(), c.args, c.columns);
+        e2e::Result tty = run_on_terminal(dir(), c.args, c.columns);
         ASSERT_EQ(tty.status, 0) << tty.out;
         bool cut = false;
         for (const auto& line : screen_lines(tty.out)) {
