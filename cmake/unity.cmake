@@ -6,11 +6,14 @@
 # ORVANE_UNITY=OFF compiles file by file, quicker when editing one file and rebuilding.
 option(ORVANE_UNITY "Compile each target's sources as a few large units" ON)
 
-# orvane_unity(target [UNITS n]): the target's sources, in path order so that a family stays
-# together, cut into n runs of about equal size (one by default). Sources generated into the
-# build folder compile on their own.
+# orvane_unity(target [UNITS n] [ALONE source...]): the target's sources, in path order so that
+# a family stays together, cut into n runs of about equal size (one by default). Sources
+# generated into the build folder, and those named after ALONE, compile on their own: in one
+# large unit g++ holds the whole unit's growth from inlining to a share of its size, and the
+# code every row of a long read goes through is then left less inlined.
 function(orvane_unity target)
-  cmake_parse_arguments(PARSE_ARGV 1 unity "" "UNITS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 unity "" "UNITS" "ALONE")
+  list(TRANSFORM unity_ALONE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   if(NOT ORVANE_UNITY)
     return()
   endif()
@@ -22,7 +25,8 @@ function(orvane_unity target)
   set(grouped)
   set(total 0)
   foreach(source IN LISTS sources)
-    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source MATCHES "^${CMAKE_BINARY_DIR}/")
+    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source MATCHES "^${CMAKE_BINARY_DIR}/"
+       AND NOT source IN_LIST unity_ALONE)
       file(SIZE ${source} size)
       list(APPEND grouped ${source})
       math(EXPR total "${total} + ${size}")
