@@ -106,7 +106,7 @@ TEST_F(RunInMemoryWithApp, StandardInputReachesTheConfirmation) {
         const std::size_t sent = app_->requests().size();
         EXPECT_EQ(sent - sent_before, c.sent) << c.typed;
         sent_before = sent;
-        if (c.terminal) EXPECT_NE(r.err.find("Buy milk"), std::string::npos) << r.err;  // the prompt
+        if (c.terminal) { EXPECT_NE(r.err.find("Buy milk"), std::string::npos) << r.err; }  // the prompt
     }
 }
 

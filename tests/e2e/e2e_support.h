@@ -28,15 +28,15 @@ struct RunAs {
 };
 
 struct RunOptions {
-    std::map<std::string, std::string> env;  // added to (or replacing) the inherited environment
-    std::vector<std::string> unset;          // removed from it
-    std::optional<std::string> input;        // stdin; /dev/null when absent
+    std::map<std::string, std::string> env{};  // added to (or replacing) the inherited environment
+    std::vector<std::string> unset{};        // removed from it
+    std::optional<std::string> input{};      // stdin; /dev/null when absent
     bool close_stdout_early = false;         // reader goes away after the first bytes
     bool stdout_closed = false;              // the program starts with no standard output at all
     // The program's standard output is this descriptor (a device such as /dev/full, or a pipe the
     // test reads or leaves unread itself) and `out` stays empty; -1: captured.
     int stdout_fd = -1;
-    std::optional<RunAs> as_user;
+    std::optional<RunAs> as_user{};
 };
 
 // A program started and not yet waited for, so a test can act while it runs.
@@ -59,8 +59,8 @@ Running start_orvane(const std::filesystem::path& data_dir, const std::vector<st
 // orvane on a pseudo-terminal: standard input on it, for the prompts that ask only a person at a
 // terminal, and standard error or all of the output on it too when asked.
 struct TerminalOptions {
-    std::string typed;                // what the person types
-    std::string after;                // typed once standard error shows this; empty: typed ahead
+    std::string typed{};              // what the person types
+    std::string after{};              // typed once standard error shows this; empty: typed ahead
     bool stderr_on_terminal = false;  // then `err` is what the terminal showed
     // Standard output and error both on the terminal, `columns` wide and raw (no "\n" to "\r\n",
     // no echo), so `out` is every byte the program wrote there, as written. COLUMNS is unset: the

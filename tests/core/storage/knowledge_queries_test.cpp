@@ -25,12 +25,12 @@ CREATE TABLE library_items (id TEXT PRIMARY KEY, note_path TEXT, title TEXT, url
 )";
 
 struct TodoRow {
-    std::string id;
-    std::string text;
+    std::string id{};
+    std::string text{};
     bool completed = false;
     std::string created_at = "2026-07-01T09:00:00Z";
-    std::optional<std::string> due_date;
-    std::optional<int> priority;
+    std::optional<std::string> due_date{};
+    std::optional<int> priority{};
     bool deleted = false;
 };
 

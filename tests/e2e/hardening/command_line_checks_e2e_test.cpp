@@ -250,7 +250,7 @@ TEST_F(CutLists, ACutListSaysSoOnStandardError) {
         Result text = orvane(c.args);
         ASSERT_EQ(text.status, 0) << text.err;
         EXPECT_EQ(text.err, c.notice);
-        if (c.rows) EXPECT_EQ(count_of(text.out, "\n"), c.rows) << text.out;
+        if (c.rows) { EXPECT_EQ(count_of(text.out, "\n"), c.rows) << text.out; }
         // With --json the notice is the same and standard output is still only the list.
         auto args = c.args;
         args.push_back("--json");
@@ -259,6 +259,6 @@ TEST_F(CutLists, ACutListSaysSoOnStandardError) {
         EXPECT_EQ(as_json.err, c.notice);
         json list = json::parse(as_json.out, nullptr, false);
         ASSERT_TRUE(list.is_array()) << as_json.out;
-        if (c.rows) EXPECT_EQ(list.size(), c.rows - 1);
+        if (c.rows) { EXPECT_EQ(list.size(), c.rows - 1); }
     }
 }

@@ -216,7 +216,7 @@ TEST(DamagedDatabase, TruncatedAnywhereNeverCrashes) {
         for (const auto& args : hardening::reading_commands()) {
             auto r = e2e::orvane(dir.path(), args);
             EXPECT_TRUE(r.status == 0 || r.status == 1) << joined(args) << " ended with " << r.status << ": " << r.err;
-            if (r.status == 1) EXPECT_NE(r.err, "") << joined(args) << " failed without a message";
+            if (r.status == 1) { EXPECT_NE(r.err, "") << joined(args) << " failed without a message"; }
         }
         EXPECT_TRUE(file_state(dir.path() / "orvane.db") == before);
     }

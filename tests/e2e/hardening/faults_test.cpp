@@ -173,7 +173,7 @@ TEST_F(Faults, AnOversizedMcpRequestIsRefusedAndTheSessionGoesOn) {
               "bytes\"},\"id\":3,\"jsonrpc\":\"2.0\"}\n{\"id\":4,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
     // The line was skipped, not held: memory stays near the cap, not the line. (Under the
     // sanitizers peak memory is theirs, not the program's.)
-    if (!kSanitized) EXPECT_LT(r.peak_kib, 100 * 1024) << "KiB";
+    if (!kSanitized) { EXPECT_LT(r.peak_kib, 100 * 1024) << "KiB"; }
 }
 
 // ---- a data folder this user may not enter -----------------------------------------------

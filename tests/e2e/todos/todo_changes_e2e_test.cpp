@@ -202,7 +202,7 @@ TEST_F(TodoChangesE2e, DeleteForcedOrConfirmedOnATerminal) {
     EXPECT_EQ(r.err, "Error: deleting \"Buy milk\" needs confirmation — rerun with --force\n");
     EXPECT_TRUE(todo("Buy milk").is_object());
 
-    for (const std::string& no : {"n\n", "\n", "yep\n"}) {
+    for (const char* no : {"n\n", "\n", "yep\n"}) {
         r = with_terminal({"todos", "delete", "Buy milk"}, no);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "Cancelled — nothing was deleted.\n");
