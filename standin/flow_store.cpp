@@ -29,7 +29,10 @@ Read<T> pick(const std::vector<std::vector<T>>& tiers, const std::string& handle
         if (tier.empty()) continue;
         if (tier.size() == 1) return tier.front();
         std::string list;
-        for (const T& t : tier) list += (list.empty() ? "" : "\n") + line(t);
+        for (const T& t : tier) {
+            if (!list.empty()) list += '\n';
+            list += line(t);
+        }
         return std::unexpected(fmt::format("\"{}\" matches more than one {} — pick one by id:\n{}", handle, kind, list));
     }
     return std::unexpected(not_found);

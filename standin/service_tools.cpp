@@ -95,7 +95,10 @@ std::string ago_text(std::int64_t minutes) {
 
 std::string attachment_names(const Json& m) {
     std::string names;
-    for (const Json& a : list_in(m, "attachments")) names += " " + a.value("filename", "");
+    for (const Json& a : list_in(m, "attachments")) {
+        names += ' ';
+        names += a.value("filename", "");
+    }
     return names;
 }
 

@@ -76,13 +76,16 @@ std::string footer(const json& decision) {
     auto model = meta ? str_field(*meta, "model") : std::nullopt;
     auto provider = meta ? str_field(*meta, "provider") : std::nullopt;
     auto tokens = usage ? uint_field(*usage, "input_tokens") : std::nullopt;
-    auto cost = usage ? number_field(*usage, "cost_usd") : std::nullopt;
+    // A plain double: g++ 12 at -O3 takes a checked optional<double> here for unset.
+    double cost = 0.0;
+    const bool has_cost = usage && number_field(*usage, "cost_usd");
+    if (has_cost) cost = *number_field(*usage, "cost_usd");
 
     std::string text = provider ? fmt::format("\nAnswered by {} via {}.", model.value_or("an unnamed model"), *provider)
                                 : fmt::format("\nAnswered by {}.", model.value_or("an unnamed model"));
-    if (tokens && cost) text += fmt::format(" {} input tokens, {}.", *tokens, format_cost(*cost));
+    if (tokens && has_cost) text += fmt::format(" {} input tokens, {}.", *tokens, format_cost(cost));
     else if (tokens) text += fmt::format(" {} input tokens.", *tokens);
-    else if (cost) text += fmt::format(" {}.", format_cost(*cost));
+    else if (has_cost) text += fmt::format(" {}.", format_cost(cost));
     return text;
 }
 
