@@ -408,9 +408,10 @@ TEST(ScheduleSweep, RandomCronFields) {
         for (int f = 0; f < fields; ++f) {
             std::string field = atom();
             switch (rng() % 12) {
-                case 0: field += "-" + atom(); break;
-                case 1: field += "/" + atom(); break;
-                case 2: field += "," + atom(); break;
+                // Appended in two steps: g++ 12 misreads "x" + string as overflowing.
+                case 0: field += '-'; field += atom(); break;
+                case 1: field += '/'; field += atom(); break;
+                case 2: field += ','; field += atom(); break;
                 default: break;
             }
             expr += (f ? " " : "") + field;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <date/date.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -316,7 +317,7 @@ TEST(RerankMemoryHits, NotANumberRankTiesWithEverything) {
 
     // Many not-a-number ranks mixed in: nothing lost, nothing duplicated.
     std::vector<MemoryChunkHit> many;
-    for (int i = 0; i < 37; ++i) many.push_back(hit(std::to_string(i), "p" + std::to_string(i % 5), i % 3 ? -i : nan));
+    for (int i = 0; i < 37; ++i) many.push_back(hit(std::to_string(i), fmt::format("p{}", i % 5), i % 3 ? -i : nan));
     auto sorted = ids(rerank_memory_hits(many, {}, kNow));
     std::sort(sorted.begin(), sorted.end());
     auto original = ids(many);
