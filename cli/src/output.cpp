@@ -237,6 +237,10 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
     return render_table(headers, rows, free_text, io.out_is_terminal ? io.columns : 0);
 }
 
+std::string field_line(std::string_view label, std::string_view value) {
+    return fmt::format("  {:<14} {}\n", label, value);
+}
+
 std::string short_id(std::string_view id) { return std::string(id.substr(0, id.find('-'))); }
 
 std::string truncate_text(const std::string& text, bool full) {

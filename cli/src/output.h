@@ -102,6 +102,8 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
 // The same, fitted to the terminal's width when standard output is a terminal.
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
                          const std::vector<std::size_t>& free_text = {});
+// "  {label padded to 14} {value}\n": a field line of every detail view.
+std::string field_line(std::string_view label, std::string_view value);
 std::string short_id(std::string_view id);
 std::string truncate_text(const std::string& text, bool full);
 std::string format_timestamp(Timestamp t);

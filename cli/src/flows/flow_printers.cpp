@@ -37,7 +37,7 @@ const char* status_label(const json& flow) {
 }
 
 void field(std::string& buf, std::string_view label, std::string_view value) {
-    buf += fmt::format("  {:<14} {}\n", label, value);
+    buf += field_line(label, value);
 }
 
 std::string finish(std::string buf) {

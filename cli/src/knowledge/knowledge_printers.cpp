@@ -5,7 +5,6 @@
 #include "dates.h"
 #include "output.h"
 #include "terminal_text.h"
-#include "routines/routine_printers.h"
 
 namespace orvane {
 

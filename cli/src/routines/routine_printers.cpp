@@ -17,10 +17,6 @@ std::string schedule_label(const Routine& r) {
     return "on " + t;
 }
 
-std::string field_line(std::string_view label, std::string_view value) {
-    return fmt::format("  {:<14} {}\n", label, value);
-}
-
 std::string routines_table(const std::vector<Routine>& routines) {
     if (routines.empty()) return "No routines yet. Create one in the Orvane app or with `orvane create`.\n";
     std::vector<std::vector<std::string>> rows;

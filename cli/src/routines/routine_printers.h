@@ -12,8 +12,6 @@ namespace orvane {
 
 // The cron expression in words, or "on {trigger}" for routines that are not scheduled.
 std::string schedule_label(const Routine& r);
-// "  {label padded to 14} {value}\n", the detail views' field line.
-std::string field_line(std::string_view label, std::string_view value);
 
 std::string routines_table(const std::vector<Routine>& routines);
 std::string routine_details(const Routine& r, const std::vector<ConnectorSummary>& services);

@@ -38,10 +38,6 @@ std::vector<const json*> answer_snippets(const json& answer) {
 
 bool master_off(const json& answer) { return bool_field(answer, "snippets_enabled") == false; }
 
-std::string snippet_field_line(std::string_view label, const std::string& value) {
-    return fmt::format("  {:<14} {}\n", label, value);
-}
-
 }  // namespace
 
 std::string snippet_preview(const std::string& text) {
@@ -90,11 +86,11 @@ std::string snippets_list_text(const json& answer) {
 
 std::string snippet_details_text(const json& snippet) {
     std::string text = str_field(snippet, "name").value_or("(unnamed)") + "\n";
-    text += snippet_field_line("Keyword", str_field(snippet, "keyword").value_or("-"));
-    text += snippet_field_line("Status", snippet_is_off(snippet) ? "off" : "on");
-    text += snippet_field_line("Id", str_field(snippet, "id").value_or("-"));
+    text += field_line("Keyword", str_field(snippet, "keyword").value_or("-"));
+    text += field_line("Status", snippet_is_off(snippet) ? "off" : "on");
+    text += field_line("Id", str_field(snippet, "id").value_or("-"));
     auto updated = str_field(snippet, "updatedAt");
-    text += snippet_field_line("Updated", updated ? short_timestamp(*updated) : "-");
+    text += field_line("Updated", updated ? short_timestamp(*updated) : "-");
     text += "\n";
     if (auto content = snippet_content(snippet); content && !content->empty()) {
         text += *content;
