@@ -24,6 +24,13 @@ extern char** environ;
 namespace e2e {
 
 namespace {
+
+// A waited-for program's status as a shell reports it: its exit code, or 128 + the signal.
+int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+}  // namespace
+
+namespace {
 std::vector<std::string> build_env(const RunOptions& opts) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -122,7 +129,7 @@ Result finish(Running running) {
     struct rusage usage {};
     wait4(running.pid, &status, 0, &usage);
     if (running.feeder.joinable()) running.feeder.join();
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.status = exit_status(status);
 #ifdef __APPLE__
     r.peak_kib = usage.ru_maxrss / 1024;  // bytes there
 #else
@@ -221,7 +228,7 @@ Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vect
         r.out = read_to_end(master);
         int status = 0;
         waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.status = exit_status(status);
         close(master);
         return r;
     }
@@ -256,7 +263,7 @@ Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vect
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.status = exit_status(status);
     r.err = err;
     // What is still buffered once the program has gone; then the terminal reports an error.
     if (terminal.stderr_on_terminal) r.err = read_to_end(master);
@@ -296,7 +303,7 @@ int StandinApp::stop(int signal) {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exit_status(status);
 }
 
 bool is_uuid_v4(const std::string& id) {
