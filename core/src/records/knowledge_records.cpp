@@ -1,5 +1,7 @@
 #include "knowledge_records.h"
 
+#include "secret_masking.h"
+
 namespace orvane {
 
 Todo todo_from_row(Row& row) {
@@ -35,14 +37,14 @@ LibraryItem library_item_from_row(Row& row) {
     i.id = row.text(0);
     i.note_path = row.opt_text(1);
     i.title = row.opt_text(2);
-    i.url = row.opt_text(3);
-    i.canonical_url = row.opt_text(4);
+    i.url = mask_url_passwords_of(row.opt_text(3));
+    i.canonical_url = mask_url_passwords_of(row.opt_text(4));
     i.source = row.opt_text(5);
     i.author = row.opt_text(6);
     i.kind = row.text(7);
     i.published_at = row.opt_text(8);
     i.captured_at = row.text(9);
-    i.summary = row.opt_text(10);
+    i.summary = mask_url_passwords_of(row.opt_text(10));
     i.key_points = parse_string_array(row.text(11));
     i.tags = parse_string_array(row.text(12));
     i.status = row.text(13);

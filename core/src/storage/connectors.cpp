@@ -1,6 +1,7 @@
 #include "connectors.h"
 
 #include "answer_fields.h"
+#include "secret_masking.h"
 
 namespace orvane {
 
@@ -89,8 +90,8 @@ DbResult<std::vector<ConnectorSummary>> list_connectors(const Db& db) {
                           c.provider_email = row.opt_text(2);
                           c.connector_type = row.text(3);
                           c.server_name = row.opt_text(4);
-                          c.server_endpoint = public_endpoint(row.opt_text(5));
-                          c.server_command = row.opt_text(6);
+                          c.server_endpoint = mask_url_secrets_of(public_endpoint(row.opt_text(5)));
+                          c.server_command = mask_command_secrets_of(row.opt_text(6));
                           return c;
                       });
 }

@@ -7,6 +7,7 @@
 #include "connectors.h"
 #include "fts_query.h"
 #include "knowledge_queries.h"
+#include "secret_masking.h"
 
 namespace orvane {
 
@@ -56,10 +57,10 @@ LibrarySearchHit library_hit_from_row(Row& row) {
     LibrarySearchHit h;
     h.id = row.text(0);
     h.title = row.opt_text(1);
-    h.url = row.opt_text(2);
+    h.url = mask_url_passwords_of(row.opt_text(2));
     h.kind = row.text(3);
     h.captured_at = row.text(4);
-    h.snippet = row.opt_text(5).value_or("");
+    h.snippet = mask_url_passwords(row.opt_text(5).value_or(""));
     h.score = row.real(6);
     return h;
 }
@@ -111,10 +112,10 @@ DbResult<std::vector<LibrarySearchHit>> search_library_like(const Db& db, std::s
             LibrarySearchHit h;
             h.id = row.text(0);
             h.title = row.opt_text(1);
-            h.url = row.opt_text(2);
+            h.url = mask_url_passwords_of(row.opt_text(2));
             h.kind = row.text(3);
             h.captured_at = row.text(4);
-            std::string summary = row.text(5);
+            std::string summary = mask_url_passwords(row.text(5));
             h.snippet = summary.substr(0, byte_prefix(summary, kLikeSnippetChars));
             h.score = 0.0;
             return h;
