@@ -165,25 +165,47 @@ LookupResult<LibraryItem> resolve_library_item(const Db& db, const std::string& 
     return std::unexpected(LookupError{LookupError::Kind::LibraryItemNotFound, query, {}});
 }
 
-std::optional<std::string> read_library_note(const Db& db, const LibraryItem& item) {
-    if (!item.note_path || item.note_path->empty()) return std::nullopt;
+namespace {
+// Whether `path` is `folder` itself or below it; both already resolved, links and all.
+bool lies_within(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    // A trailing separator leaves an empty last element in `folder`.
+    return f == folder.end() || (std::next(f) == folder.end() && f->empty());
+}
+}  // namespace
+
+LibraryNote read_library_note(const Db& db, const LibraryItem& item) {
+    if (!item.note_path || item.note_path->empty()) return {};
     std::filesystem::path relative(*item.note_path);
     // Joining an absolute path would drop the workspace root and read a file outside it.
-    if (relative.is_absolute()) return std::nullopt;
+    if (relative.is_absolute())
+        return {std::nullopt, fmt::format("its path {} is absolute, and a note's path must lie inside the workspace folder",
+                                          *item.note_path)};
     auto root = resolve_workspace(db);
-    if (!root) return std::nullopt;
+    if (!root) return {};
     std::error_code ec;
-    std::filesystem::path file = root->path / relative;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    const std::filesystem::path folder = std::filesystem::canonical(root->path, ec);
+    if (ec) return {};
+    auto outside = [&] {
+        return LibraryNote{std::nullopt, fmt::format("its path {} leads outside the workspace folder {}",
+                                                     *item.note_path, folder.string())};
+    };
+    // Checked before the file is looked at, so a hostile path learns nothing of what exists.
+    if (!lies_within(folder, (folder / relative).lexically_normal())) return outside();
+    // The file as the system reaches it, through every link on the way.
+    const std::filesystem::path file = std::filesystem::canonical(folder / relative, ec);
+    if (ec) return {};
+    if (!lies_within(folder, file)) return outside();
+    if (!std::filesystem::is_regular_file(file, ec)) return {};
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return {};
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
+    if (in.bad()) return {};
     std::string note = std::move(text).str();
     // A note is text; bytes that are not UTF-8 mean it is not a note we can show.
-    if (!is_valid_utf8(note)) return std::nullopt;
-    return note;
+    if (!is_valid_utf8(note)) return {};
+    return {std::move(note), std::nullopt};
 }
 
 LookupResult<WorkspaceRoot> resolve_workspace(const Db& db) {

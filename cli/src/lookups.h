@@ -39,9 +39,15 @@ LookupResult<Todo> resolve_todo_handle(const std::string& query, bool want_compl
 LookupResult<LibraryItem> resolve_library_item(const Db& db, const std::string& query);
 // The "multiple library items" error; items without a title are listed as "(untitled)".
 LookupError ambiguous_library_item(const std::string& query, const std::vector<LibraryItem>& candidates);
-// The Library item's enriched note from the workspace, or nothing when there is none to read
-// (no note path, no workspace, a missing or unreadable file). Never an error.
-std::optional<std::string> read_library_note(const Db& db, const LibraryItem& item);
+// A Library item's enriched note: its text, or nothing when there is none to read (no note
+// path, no workspace, a missing or unreadable file); or, for a stored path that is absolute or
+// leads outside the workspace folder (through "..", or a link), why it was not read.
+struct LibraryNote {
+    std::optional<std::string> text;
+    std::optional<std::string> refused;
+};
+// Reads the note from the workspace. Never an error: a refusal is part of the answer.
+LibraryNote read_library_note(const Db& db, const LibraryItem& item);
 
 // The workspace root from the app's settings, defaulting to the data directory's "memory" folder.
 LookupResult<WorkspaceRoot> resolve_workspace(const Db& db);

@@ -81,7 +81,7 @@ ActionResult<void> cmd_library_list(const LibraryListRequest& request, bool json
 LookupResult<void> cmd_library_show(const std::string& query, bool full, bool json) {
     auto item = find_library_item(query);
     if (!item) return std::unexpected(item.error());
-    std::optional<std::string> note;
+    LibraryNote note;
     if (full || json) {
         auto db = open_db();
         if (!db) return std::unexpected(db.error());
@@ -91,10 +91,11 @@ LookupResult<void> cmd_library_show(const std::string& query, bool full, bool js
         // Keys in alphabetical order; the item keeps its own field order.
         ojson j = ojson::object();
         j["item"] = to_json(*item);
-        j["note"] = note ? ojson(*note) : ojson(nullptr);
+        j["note"] = note.text ? ojson(*note.text) : ojson(nullptr);
+        if (note.refused) j["note_refused"] = *note.refused;
         print_json(j);
     } else {
-        print_library_item(*item, note, full);
+        print_library_item(*item, note.text, full, note.refused);
     }
     return {};
 }

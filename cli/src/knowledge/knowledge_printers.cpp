@@ -157,7 +157,7 @@ std::string library_table(const std::vector<LibraryItem>& items, Timestamp now) 
 }
 
 std::string library_item_text(const LibraryItem& item, const std::optional<std::string>& note, bool show_note,
-                              Timestamp now) {
+                              Timestamp now, const std::optional<std::string>& refused) {
     std::string s = item.title.value_or("(untitled)") + "\n";
     s += field_line("ID", item.id);
     if (present(item.url)) s += field_line("URL", *item.url);
@@ -177,7 +177,9 @@ std::string library_item_text(const LibraryItem& item, const std::optional<std::
     }
     if (show_note) {
         s += "\n";
-        s += note ? "Note:\n" + text_block(*note) : "(no note file on disk — enriched note not available)\n";
+        if (note) s += "Note:\n" + text_block(*note);
+        else if (refused) s += fmt::format("(note not read: {})\n", *refused);
+        else s += "(no note file on disk — enriched note not available)\n";
     }
     return s;
 }
@@ -259,8 +261,9 @@ void print_todo_details(const Todo& t, std::string_view today) { out(todo_detail
 void print_meetings_table(const std::vector<Meeting>& meetings) { out(meetings_table(meetings)); }
 void print_meeting_details(const Meeting& m) { out(meeting_details(m)); }
 void print_library_table(const std::vector<LibraryItem>& items) { out(library_table(items, now_utc())); }
-void print_library_item(const LibraryItem& item, const std::optional<std::string>& note, bool show_note) {
-    out(library_item_text(item, note, show_note, now_utc()));
+void print_library_item(const LibraryItem& item, const std::optional<std::string>& note, bool show_note,
+                        const std::optional<std::string>& refused) {
+    out(library_item_text(item, note, show_note, now_utc(), refused));
 }
 void print_library_hits(const std::vector<LibrarySearchHit>& hits, std::string_view query) {
     out(library_hits_text(hits, query));

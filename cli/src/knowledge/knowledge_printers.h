@@ -37,8 +37,9 @@ Meeting truncate_meeting(Meeting m, bool full);
 std::string library_source_label(const LibraryItem& item);
 std::string library_table(const std::vector<LibraryItem>& items, Timestamp now);
 // `show_note` is --full: the note (or the sentence saying there is none) follows the details.
+// `refused` says why a stored note path was not followed; it stands where the note would.
 std::string library_item_text(const LibraryItem& item, const std::optional<std::string>& note, bool show_note,
-                              Timestamp now);
+                              Timestamp now, const std::optional<std::string>& refused = std::nullopt);
 std::string library_hits_text(const std::vector<LibrarySearchHit>& hits, std::string_view query);
 
 // --- Memory ---
@@ -61,7 +62,8 @@ void print_todo_details(const Todo& t, std::string_view today);
 void print_meetings_table(const std::vector<Meeting>& meetings);
 void print_meeting_details(const Meeting& m);
 void print_library_table(const std::vector<LibraryItem>& items);
-void print_library_item(const LibraryItem& item, const std::optional<std::string>& note, bool show_note);
+void print_library_item(const LibraryItem& item, const std::optional<std::string>& note, bool show_note,
+                        const std::optional<std::string>& refused = std::nullopt);
 void print_library_hits(const std::vector<LibrarySearchHit>& hits, std::string_view query);
 void print_memory_hits(const std::vector<MemoryChunkHit>& hits, std::string_view query);
 void print_connectors_table(const std::vector<ConnectorSummary>& connectors);
