@@ -22,6 +22,7 @@
 
 #include "answer_fields.h"
 #include "errors.h"
+#include "ownership.h"
 
 namespace orvane {
 
@@ -151,6 +152,7 @@ std::string ClientError::message() const {
         std::string operator()(const BadResponse& e) const {
             return fmt::format("the Orvane app sent an unexpected response: {}", e.detail);
         }
+        std::string operator()(const Untrusted& e) const { return e.detail; }
         std::string operator()(const Closed& e) const {
             if (e.check.empty())
                 return "the Orvane app closed the connection before answering. Try again, or restart the app.";
@@ -215,6 +217,8 @@ std::optional<std::string> unknown_command(std::string_view text, const Request&
 std::expected<Client, ClientError> Client::connect() {
     auto path = socket_path();
     if (!path) return std::unexpected(client_error(ClientError::Paths{path.error()}));
+    if (auto folder = check_trusted_path(path->parent_path()); !folder)
+        return std::unexpected(client_error(ClientError::Untrusted{folder.error().message()}));
     return connect(*path);
 }
 
@@ -282,6 +286,11 @@ std::expected<Client, ClientError> Client::connect(const std::filesystem::path& 
         return std::unexpected(io_error({e, std::generic_category()}));
     }
 
+    // Whoever answers must be this user's own app before anything, the handshake included, is sent.
+    if (auto peer = check_socket_peer(connected, socket_path); !peer) {
+        close_fd(connected);
+        return std::unexpected(client_error(ClientError::Untrusted{peer.error().message()}));
+    }
     Client client(connected, limits);
     auto hello = client.call_with_timeout(RequestCommand::handshake(), kQuickDeadlineSecs);
     if (!hello) return std::unexpected(std::move(hello.error()));

@@ -33,8 +33,10 @@ public:
     // the command that shows whether the change went through; empty for a request that
     // changes nothing.
     struct Closed { std::string check; };
+    // The data folder or the process on the socket is another user's; `detail` says which.
+    struct Untrusted { std::string detail; };
 
-    std::variant<NotRunning, UnknownCommand, Timeout, App, Paths, Io, Encode, BadResponse, Closed> value;
+    std::variant<NotRunning, UnknownCommand, Timeout, App, Paths, Io, Encode, BadResponse, Closed, Untrusted> value;
 
     template <class T>
     bool is() const noexcept { return std::holds_alternative<T>(value); }

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "knowledge_queries.h"
+#include "ownership.h"
 #include "paths.h"
 #include "routine_queries.h"
 #include "utf8.h"
@@ -30,6 +31,9 @@ LookupError unreadable(const std::filesystem::path& path, int error) {
 LookupResult<Db> open_db() {
     auto path = db_path();
     if (!path) return std::unexpected(LookupError::paths(path.error()));
+    // Another user's folder or database is not the app's: nothing of it is read.
+    if (auto trusted = check_trusted_data(path->parent_path(), *path); !trusted)
+        return std::unexpected(LookupError{LookupError::Kind::Paths, trusted.error().message(), {}});
     struct stat st {};
     if (::stat(path->c_str(), &st) != 0) {
         // Missing is "never installed"; anything else (a folder this user may not enter) is
