@@ -17,7 +17,12 @@ namespace {
 // Group or everyone may write: the bits ssh's StrictModes refuses.
 constexpr unsigned kOthersWrite = S_IWGRP | S_IWOTH;
 
-std::string owner_phrase(uid_t uid) { return fmt::format("{} (uid {})", user_name(uid), uid); }
+// «alice (uid 501)», or «uid 4242» for a uid without an account.
+std::string owner_phrase(uid_t uid) {
+    std::string name = user_name(uid);
+    if (name == fmt::format("uid {}", uid)) return name;
+    return fmt::format("{} (uid {})", name, uid);
+}
 }  // namespace
 
 bool is_trusted_owner(uid_t uid) { return uid == ::geteuid() || uid == 0; }
