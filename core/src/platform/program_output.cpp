@@ -1,12 +1,14 @@
 #include "program_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -64,9 +66,34 @@ std::vector<std::string> child_environment(const std::vector<EnvSetting>& settin
 
 }  // namespace
 
+std::expected<std::string, int> find_program(const std::string& name, const char* path_value) {
+    if (name.empty()) return std::unexpected(ENOENT);
+    if (name.find('/') != std::string::npos) return name;
+    std::string_view rest = path_value ? path_value : "/usr/bin:/bin";
+    int error = ENOENT;
+    for (;;) {
+        const auto colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        if (entry.starts_with("/")) {
+            std::string candidate(entry);
+            if (!candidate.ends_with("/")) candidate += '/';
+            candidate += name;
+            struct stat st {};
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+                error = EACCES;
+            }
+        }
+        if (colon == std::string_view::npos) return std::unexpected(error);
+        rest.remove_prefix(colon + 1);
+    }
+}
+
 std::expected<ProgramOutput, std::string> run_program(const std::vector<std::string>& argv,
                                                       const std::vector<EnvSetting>& env) {
     if (argv.empty() || argv[0].empty()) return std::unexpected(error_text(ENOENT));
+    auto program = find_program(argv[0], std::getenv("PATH"));
+    if (!program) return std::unexpected(error_text(program.error()));
     int fds[2];
     if (::pipe(fds) != 0) return std::unexpected(error_text(errno));
     int read_end = fds[0], write_end = fds[1];
@@ -100,7 +127,7 @@ std::expected<ProgramOutput, std::string> run_program(const std::vector<std::str
     }
 
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), child_env);
+    int rc = ::posix_spawn(&pid, program->c_str(), actions.get(), nullptr, args.data(), child_env);
     close_fd(write_end);
     if (rc != 0) {
         close_fd(read_end);

@@ -21,7 +21,14 @@ struct EnvSetting {
     std::string value;
 };
 
-// Runs `argv` (argv[0] is looked up on PATH), reads its output to the end and waits for it,
+// The file `name` names: `name` itself when it holds a "/", else the first executable file of
+// that name in an absolute entry of `path_value` (a PATH; unset: "/usr/bin:/bin"). Empty and
+// relative entries are skipped: they mean the current folder, where anyone may have put a
+// program of that name. Fails with errno's code (ENOENT, or EACCES when only files that may
+// not be run were found).
+std::expected<std::string, int> find_program(const std::string& name, const char* path_value);
+
+// Runs `argv` (argv[0] is looked up with find_program on this process's PATH), reads its output to the end and waits for it,
 // so no zombie is left behind. Fails with the system's error text when it cannot be started.
 // The child gets this process's environment with `env` set on top of it.
 std::expected<ProgramOutput, std::string> run_program(const std::vector<std::string>& argv,

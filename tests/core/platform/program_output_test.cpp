@@ -162,6 +162,60 @@ TEST_F(FakePath, LsofMissingFailingOrSilent) {
     EXPECT_FALSE(read_process_cwd(4243));
 }
 
+// A program of the same name in the current folder, and under a relative folder, must never
+// be the one that runs: only absolute PATH entries are searched.
+TEST_F(FakePath, OnlyAbsolutePathEntriesAreSearched) {
+    struct Cwd {
+        fs::path before = fs::current_path();
+        ~Cwd() { fs::current_path(before); }
+    } restore;
+    fs::create_directories(dir_ / "here" / "bin");
+    fs::create_directories(dir_ / "abs");
+    auto tool = [&](const fs::path& p, const std::string& says) {
+        std::ofstream(p) << "#!/bin/sh\necho " << says << "\n";
+        fs::permissions(p, fs::perms::owner_all);
+    };
+    for (const char* name : {"ps", "orvane-tool"}) {
+        tool(dir_ / "here" / name, "planted");
+        tool(dir_ / "here" / "bin" / name, "planted");
+        tool(dir_ / "abs" / name, "real");
+    }
+    fs::current_path(dir_ / "here");
+    const std::string abs = (dir_ / "abs").string();
+    struct Case {
+        std::string path;
+        std::string says;  // "" when nothing may run
+    };
+    const std::vector<Case> cases = {
+        {":" + abs, "real"},      {"." + std::string(":") + abs, "real"}, {"bin:" + abs, "real"},
+        {"./bin:" + abs, "real"}, {abs + ":", "real"},                    {abs + "/", "real"},
+        {"", ""},                 {":", ""},                              {".:bin", ""},
+    };
+    for (const auto& c : cases) {
+        env_.set("PATH", c.path);
+        auto ran = run_program({"orvane-tool"});
+        if (c.says.empty()) {
+            ASSERT_FALSE(ran) << c.path;
+            EXPECT_EQ(ran.error(), "No such file or directory") << c.path;
+        } else {
+            ASSERT_TRUE(ran) << c.path << ": " << ran.error();
+            EXPECT_EQ(ran->out, c.says + "\n") << c.path;
+        }
+    }
+    // ps itself, as `claude sessions` runs it.
+    env_.set("PATH", ":" + abs);
+    auto ps = run_ps();
+    ASSERT_TRUE(ps) << ps.error().message();
+    EXPECT_EQ(*ps, "real\n");
+    // A file that may not be run is skipped for a later one, and named when it is the only one.
+    fs::permissions(dir_ / "abs" / "orvane-tool", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(find_program("orvane-tool", abs.c_str()).error(), EACCES);
+    EXPECT_EQ(find_program("orvane-tool", (abs + ":" + (dir_ / "here" / "bin").string()).c_str()).value(),
+              (dir_ / "here" / "bin" / "orvane-tool").string());
+    // A name with a folder in it is the caller's own choice, used as it is.
+    EXPECT_EQ(find_program("./bin/orvane-tool", "").value(), "./bin/orvane-tool");
+}
+
 TEST(ReadProcessCwd, ThisProcessWhenLsofIsThere) {
     if (!run_program({"lsof", "-v"})) GTEST_SKIP() << "lsof is not installed";
     auto cwd = read_process_cwd(::getpid());
