@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "completion/offered_values.h"
 #include "output.h"
+#include "ownership.h"
 #include "skill_document.h"
 
 namespace orvane {
@@ -79,6 +80,22 @@ Earlier earlier_file(const std::filesystem::path& path, const std::string& text)
     return old.str() == text ? Earlier::Same : Earlier::Different;
 }
 
+// The first link on the way to `folder` (itself included) that another user owns: through it
+// they choose where the skill lands. Root's links (/tmp on macOS) are the system's own.
+std::optional<std::string> foreign_link_on_the_way(const std::filesystem::path& folder) {
+    std::filesystem::path prefix;
+    for (const auto& part : folder) {
+        prefix /= part;
+        struct stat st {};
+        if (::lstat(prefix.c_str(), &st) != 0) return std::nullopt;  // the rest is still to be made
+        if (S_ISLNK(st.st_mode) && !is_trusted_owner(st.st_uid))
+            return fmt::format("{} is a link that belongs to {}, not to you, so the skill would land wherever "
+                               "they chose. Remove the link or install into another folder.",
+                               prefix.string(), user_name(st.st_uid));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int run_skill(const std::optional<std::string>& install_dir) {
@@ -88,9 +105,36 @@ int run_skill(const std::optional<std::string>& install_dir) {
         out("\n");
         return 0;
     }
+    // The shell expands "~" only at the start of a word, not after "--install=": taken as
+    // typed it would make a folder named "~" here, which a later `rm -rf ~` cleanup empties home.
+    if (install_dir->starts_with("~")) {
+        const std::string& typed = *install_dir;
+        if (typed == "~" || typed.starts_with("~/"))
+            err(fmt::format("Error: --install {} starts with ~, which the shell did not expand; write $HOME "
+                            "instead: --install \"$HOME{}\"\n",
+                            typed, typed.substr(1)));
+        else
+            err(fmt::format("Error: --install {} starts with ~, which the shell did not expand; write the "
+                            "folder's full path instead, as $HOME/.claude/skills is\n",
+                            typed));
+        return 1;
+    }
+    if (install_dir->empty()) {
+        err("Error: --install needs a folder, e.g. --install \"$HOME/.claude/skills\"\n");
+        return 1;
+    }
     const std::filesystem::path folder = std::filesystem::path(*install_dir) / kSkillName;
+    if (auto link = foreign_link_on_the_way(folder)) {
+        err(fmt::format("Error: could not create {}: {}\n", folder.string(), *link));
+        return 1;
+    }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // Checked again once made: a link planted meanwhile is refused all the same.
+    if (auto link = !ec ? foreign_link_on_the_way(folder) : std::nullopt) {
+        err(fmt::format("Error: could not create {}: {}\n", folder.string(), *link));
+        return 1;
+    }
     // create_directories reports success without creating anything when a file already sits
     // there; the write below would then fail with a less helpful message.
     if (!ec && !std::filesystem::is_directory(folder, ec) && !ec)

@@ -1,6 +1,10 @@
 // agent-docs and skill as a user runs them: the printed texts, and installing the skill into
-// new, existing and unusable folders.
+// new, existing and unusable folders, and refusing targets the user did not mean.
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -160,5 +164,92 @@ TEST(Skill, InstallRefusesToWriteThroughASymlink) {
         EXPECT_TRUE(fs::is_symlink(file));
         if (c.target_exists) EXPECT_EQ(read_file(target), "precious");
         else EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+// "~" reaches the program unexpanded after "--install=" (and when quoted): taken as typed it
+// would make a folder named "~" in the current one. Nothing is made, anywhere.
+TEST(Skill, InstallRefusesAnUnexpandedTildeAndAnEmptyFolder) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--install=~/.claude/skills"},
+         "Error: --install ~/.claude/skills starts with ~, which the shell did not expand; write $HOME instead: "
+         "--install \"$HOME/.claude/skills\"\n"},
+        {{"--install", "~"},
+         "Error: --install ~ starts with ~, which the shell did not expand; write $HOME instead: --install \"$HOME\"\n"},
+        {{"--install", "~alice/skills"},
+         "Error: --install ~alice/skills starts with ~, which the shell did not expand; write the folder's full "
+         "path instead, as $HOME/.claude/skills is\n"},
+        {{"--install", ""}, "Error: --install needs a folder, e.g. --install \"$HOME/.claude/skills\"\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"skill"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = e2e::run(ORVANE_BIN, args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+    EXPECT_FALSE(fs::exists(fs::current_path() / "~"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "use-orvane"));
+}
+
+// A link another user planted in a shared folder decides where the skill would land; it is
+// refused, on the way to the skill folder or as the folder itself. The user's own links, and
+// root's, are followed. Run as nobody, with a stranger's uid as the other user.
+TEST(Skill, InstallRefusesAnotherUsersFolderLink) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links to other users";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody to run the program as";
+    constexpr uid_t kStranger = 4242;
+    struct Case {
+        std::string name;
+        std::string link;     // under the shared folder
+        std::string install;  // the folder given to --install, under the shared folder
+        uid_t link_owner;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"stranger's skill folder", "use-orvane", "", kStranger, true},
+        {"stranger's folder on the way", "via", "via/skills", kStranger, true},
+        {"my own link", "use-orvane", "", nobody->pw_uid, false},
+        {"root's link", "use-orvane", "", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempDir tmp;
+        ::chmod(tmp.path().c_str(), 0755);
+        // A shared folder like /tmp, and a folder the link leads to that the user may write.
+        const fs::path shared = tmp.path() / "shared", target = tmp.path() / "target";
+        fs::create_directories(shared);
+        fs::create_directories(target / "skills");
+        ::chmod(shared.c_str(), 01777);
+        ASSERT_EQ(::chown(target.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chown((target / "skills").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        fs::create_directory_symlink(target, shared / c.link);
+        ASSERT_EQ(::lchown((shared / c.link).c_str(), c.link_owner, nobody->pw_gid), 0);
+
+        const fs::path install = c.install.empty() ? shared : shared / c.install;
+        e2e::RunOptions opts;
+        opts.as_user = e2e::RunAs{nobody->pw_uid, nobody->pw_gid};
+        Result r = e2e::run(ORVANE_BIN, {"skill", "--install", install.string()}, opts);
+        const fs::path written = c.install.empty() ? target / "SKILL.md" : target / "skills" / "use-orvane" / "SKILL.md";
+        if (c.refused) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "Error: could not create " + (install / "use-orvane").string() + ": " +
+                                 (shared / c.link).string() + " is a link that belongs to uid 4242, not to you, so "
+                                 "the skill would land wherever they chose. Remove the link or install into another "
+                                 "folder.\n");
+            EXPECT_FALSE(fs::exists(written));
+            EXPECT_TRUE(fs::is_empty(target / "skills"));
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "Installed use-orvane skill to " + (install / "use-orvane" / "SKILL.md").string() + "\n");
+            EXPECT_TRUE(fs::is_regular_file(written));
+        }
     }
 }
