@@ -1,6 +1,7 @@
 #include "claude/claude_operations.h"
 
 #include "answer_fields.h"
+#include "local_paths.h"
 #include "services/invoke_tool.h"
 
 namespace orvane {
@@ -18,7 +19,11 @@ ClaudeResult<json> sent_to_app(const RequestCommand& command, AppPort& app) {
 }  // namespace
 
 ActionResult<json> open_claude_terminal(AppPort& app, const RunClaudeTerminalParams& request) {
-    return send_to_app(RequestCommand::run_claude_terminal(request), app);
+    auto dir = path_from_here(request.dir);
+    if (!dir) return std::unexpected(dir.error());
+    RunClaudeTerminalParams sent = request;
+    sent.dir = std::move(*dir);
+    return send_to_app(RequestCommand::run_claude_terminal(sent), app);
 }
 
 ClaudeResult<json> ask_claude_in_browser(AppPort& app, const RunClaudeBrowserParams& request) {
@@ -34,7 +39,9 @@ ClaudeResult<json> start_claude_goal(AppPort& app, const GoalRequest& request) {
     }
     std::string goal(trim_whitespace(joined));
     if (goal.empty()) return std::unexpected(ClaudeRefusal::BlankGoal);
-    return sent_to_app(RequestCommand::run_claude_goal({std::move(goal), request.dir, request.tab}), app);
+    auto dir = path_from_here(request.dir);
+    if (!dir) return std::unexpected(dir.error());
+    return sent_to_app(RequestCommand::run_claude_goal({std::move(goal), std::move(*dir), request.tab}), app);
 }
 
 }  // namespace orvane

@@ -25,7 +25,8 @@ using ClaudeError = std::variant<ClaudeRefusal, ActionError>;
 template <class T>
 using ClaudeResult = std::expected<T, ClaudeError>;
 
-// Prompt and folder are sent as typed, or left for the app's settings.
+// The prompt is sent as typed and a relative folder made absolute against the current one;
+// either may be left for the app's settings.
 ActionResult<nlohmann::json> open_claude_terminal(AppPort& app, const RunClaudeTerminalParams& request);
 // The prompt is sent as typed (leading blanks may matter to whatever reads it) unless blank.
 ClaudeResult<nlohmann::json> ask_claude_in_browser(AppPort& app, const RunClaudeBrowserParams& request);

@@ -7,6 +7,7 @@
 #include "answer_fields.h"
 #include "commands.h"
 #include "completion/offered_values.h"
+#include "local_paths.h"
 #include "output.h"
 #include "protocol.h"
 #include "services/invoke_tool.h"
@@ -147,7 +148,12 @@ void add_service_commands(Cli& cli) {
         auto o = std::make_shared<EmailSendOptions>();
         auto json_flag = std::make_shared<bool>(false);
         auto* cmd = cli.add_command(*email, "send", "Send an email through the app's Gmail connector", [=] {
-            return report(*json_flag, invoke_tool_and_print("send_gmail_message", email_send_args(*o), *json_flag));
+            // The app reads the files from its own folder: relative ones are made absolute here.
+            auto attach = paths_from_here(o->attach);
+            if (!attach) return report(*json_flag, ActionResult<void>(std::unexpected(attach.error())));
+            EmailSendOptions sent = *o;
+            sent.attach = std::move(*attach);
+            return report(*json_flag, invoke_tool_and_print("send_gmail_message", email_send_args(sent), *json_flag));
         });
         cmd->add_option("--to", o->to, "Recipient email address")->option_text("TO")->required();
         cmd->add_option("--subject", o->subject, "Subject line")->option_text("SUBJECT")->required();
@@ -164,8 +170,12 @@ void add_service_commands(Cli& cli) {
         auto o = std::make_shared<EmailAttachmentOptions>();
         auto json_flag = std::make_shared<bool>(false);
         auto* cmd = cli.add_command(*email, "attachment", "Download an email attachment to a local folder", [=] {
+            auto output = save_folder_from_here(o->output);
+            if (!output) return report(*json_flag, ActionResult<void>(std::unexpected(output.error())));
+            EmailAttachmentOptions sent = *o;
+            sent.output = std::move(*output);
             return report(*json_flag,
-                          invoke_tool_and_print("download_gmail_attachment", email_attachment_args(*o), *json_flag));
+                          invoke_tool_and_print("download_gmail_attachment", email_attachment_args(sent), *json_flag));
         });
         auto* message_id = add_text(cmd, "--message-id", o->message_id,
                                     "Gmail message id (from email search); or use --query instead", "MESSAGE_ID");

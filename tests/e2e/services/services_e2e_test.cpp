@@ -210,7 +210,10 @@ TEST(ServiceAttachments, OutputMustBeUnderTheHomeFolder) {
             EXPECT_TRUE(std::filesystem::is_regular_file(*c.saved_in / "invoice-0042.pdf")) << r.out;
         } else {
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, refusal + c.output + "\"\n");
+            // A relative folder reaches the app made absolute against the current one.
+            const std::string sent =
+                c.output.starts_with("/") ? c.output : (std::filesystem::current_path() / c.output).string();
+            EXPECT_EQ(r.err, refusal + sent + "\"\n");
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
