@@ -65,9 +65,9 @@ std::string TrustError::message() const {
 std::expected<void, TrustError> check_trusted_path(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    if (!is_trusted_owner(st.st_uid)) return std::unexpected(TrustError{TrustError::Kind::OtherOwner, path, st.st_uid});
+    if (!is_trusted_owner(st.st_uid)) return std::unexpected(TrustError{TrustError::Kind::OtherOwner, path, st.st_uid, 0, {}});
     const unsigned mode = static_cast<unsigned>(st.st_mode) & 07777u;
-    if (mode & kOthersWrite) return std::unexpected(TrustError{TrustError::Kind::WritableByOthers, path, st.st_uid, mode});
+    if (mode & kOthersWrite) return std::unexpected(TrustError{TrustError::Kind::WritableByOthers, path, st.st_uid, mode, {}});
     return {};
 }
 
@@ -90,7 +90,7 @@ std::expected<void, TrustError> check_socket_peer(int fd, const std::filesystem:
 #endif
     if (!asked)
         return std::unexpected(TrustError{TrustError::Kind::OtherPeer, path, 0, 0, std::strerror(errno)});
-    if (!is_trusted_owner(peer)) return std::unexpected(TrustError{TrustError::Kind::OtherPeer, path, peer});
+    if (!is_trusted_owner(peer)) return std::unexpected(TrustError{TrustError::Kind::OtherPeer, path, peer, 0, {}});
     return {};
 }
 

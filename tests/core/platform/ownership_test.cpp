@@ -39,11 +39,11 @@ TEST(CheckTrustedPath, RefusesWhatOthersMayWrite) {
 }
 
 TEST(CheckTrustedPath, NamesWhoseItIsAndWhatToDo) {
-    const TrustError other{TrustError::Kind::OtherOwner, "/data/x", 4242};
+    const TrustError other{TrustError::Kind::OtherOwner, "/data/x", 4242, 0, {}};
     EXPECT_NE(other.message().find("refusing to use /data/x: it belongs to uid 4242, not to you"), std::string::npos)
         << other.message();
     EXPECT_NE(other.message().find("ORVANE_DATA_DIR"), std::string::npos);
-    const TrustError open{TrustError::Kind::WritableByOthers, "/data/x", 0, 0777};
+    const TrustError open{TrustError::Kind::WritableByOthers, "/data/x", 0, 0777, {}};
     EXPECT_NE(open.message().find("(mode 0777)"), std::string::npos) << open.message();
     EXPECT_NE(open.message().find("chmod go-w /data/x"), std::string::npos);
     EXPECT_TRUE(is_trusted_owner(::geteuid()));
