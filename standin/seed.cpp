@@ -70,6 +70,9 @@ std::expected<SeedSummary, std::string> seed(const SeedOptions& options) {
     if (ec || !fs::is_directory(options.data_dir, ec))
         return std::unexpected(fmt::format("could not create the data directory {}: {}", options.data_dir.string(),
                                            ec ? ec.message() : "a file of that name is in the way"));
+    // The app keeps its folder to its user; orvane refuses one others may write, whatever the umask.
+    fs::permissions(options.data_dir, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, ec);
+    ec.clear();
     fs::path dir = fs::absolute(options.data_dir, ec);
     if (ec) return std::unexpected(fmt::format("could not resolve {}: {}", options.data_dir.string(), ec.message()));
     dir = dir.lexically_normal();
