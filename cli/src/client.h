@@ -33,8 +33,12 @@ public:
     // the command that shows whether the change went through; empty for a request that
     // changes nothing.
     struct Closed { std::string check; };
+    // After the handshake, the app closed the connection before the request had gone out
+    // whole, so it never got a request to act on. `bytes` is the request line's size.
+    struct ClosedWhileSending { std::size_t bytes = 0; };
 
-    std::variant<NotRunning, UnknownCommand, Timeout, App, Paths, Io, Encode, BadResponse, Closed> value;
+    std::variant<NotRunning, UnknownCommand, Timeout, App, Paths, Io, Encode, BadResponse, Closed, ClosedWhileSending>
+        value;
 
     template <class T>
     bool is() const noexcept { return std::holds_alternative<T>(value); }
