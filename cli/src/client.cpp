@@ -36,6 +36,8 @@ constexpr int kSendFlags = 0;
 #endif
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// A request from this size on is named by its size when the app hangs up on it.
+constexpr std::size_t kLargeRequestBytes = std::size_t{1} << 20;
 // Far beyond any real deadline, and still within every clock's range.
 constexpr std::uint64_t kMaxSecs = 100'000'000;
 
@@ -85,6 +87,15 @@ int wait_ready(int fd, short events, std::chrono::steady_clock::time_point deadl
         if (rc > 0) return 1;
         if (rc < 0 && errno != EINTR) return -1;
     }
+}
+
+// Whether bytes (or a hang-up's end of stream: no) wait unread on `fd`, without waiting.
+bool unasked_bytes_waiting(int fd) {
+    char byte;
+    ssize_t n;
+    do n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    return n > 0;
 }
 
 // connect(), carried through a signal: a retried connect on a socket whose connection
@@ -161,6 +172,15 @@ std::string ClientError::message() const {
                 "the Orvane app closed the connection before answering, so the change may or may not have been "
                 "made. Check {}{}{} before trying again.",
                 command ? "with `" : "", e.check, command ? "`" : "");
+        }
+        std::string operator()(const ClosedWhileSending& e) const {
+            if (e.bytes >= kLargeRequestBytes)
+                return fmt::format(
+                    "the Orvane app closed the connection while the request ({} bytes) was being sent, so it did not "
+                    "receive all of it. A request this large may be more than the app accepts; send less.",
+                    e.bytes);
+            return "the Orvane app closed the connection while the request was being sent, so it did not receive all "
+                   "of it. Try again, or restart the app.";
         }
     };
     return std::visit(Visitor{}, value);
@@ -389,12 +409,24 @@ std::expected<nlohmann::json, ClientError> Client::call_with_timeout(const Reque
     if (!text) return std::unexpected(client_error(ClientError::Encode{text.error()}));
     text->push_back('\n');
 
+    // Only a line read after the request was written can answer it. One here already came
+    // unasked; taken as the answer, it would report an outcome the app never gave.
+    if (!buffer_.empty() || unasked_bytes_waiting(fd_))
+        return std::unexpected(client_error(ClientError::BadResponse{fmt::format(
+            "a line arrived before request {0} was sent, so it cannot be its answer; request {0} was not sent",
+            request.id)}));
+
     // Both deadlines count from the request, whatever the app sends meanwhile. A zero
     // deadline has always meant one second.
     if (deadline_secs == 0) deadline_secs = 1;
     const auto answer_deadline = deadline_after(deadline_secs);
     const std::uint64_t send_secs = std::min(deadline_secs, kQuickDeadlineSecs);
-    if (auto sent = send_line(*text, deadline_after(send_secs), send_secs); !sent) return std::unexpected(std::move(sent.error()));
+    if (auto sent = send_line(*text, deadline_after(send_secs), send_secs); !sent) {
+        // The handshake was answered, so the app is there: it hung up on this very request.
+        if (command.tag() != "handshake" && sent.error().is<ClientError::NotRunning>())
+            return std::unexpected(client_error(ClientError::ClosedWhileSending{text->size()}));
+        return std::unexpected(std::move(sent.error()));
+    }
 
     auto line = read_line(answer_deadline, deadline_secs);
     if (!line) {

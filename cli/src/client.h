@@ -35,8 +35,13 @@ public:
     struct Closed { std::string check; };
     // The data folder or the process on the socket is another user's; `detail` says which.
     struct Untrusted { std::string detail; };
+    // After the handshake, the app closed the connection before the request had gone out
+    // whole, so it never got a request to act on. `bytes` is the request line's size.
+    struct ClosedWhileSending { std::size_t bytes = 0; };
 
-    std::variant<NotRunning, UnknownCommand, Timeout, App, Paths, Io, Encode, BadResponse, Closed, Untrusted> value;
+    std::variant<NotRunning, UnknownCommand, Timeout, App, Paths, Io, Encode, BadResponse, Closed, Untrusted,
+                 ClosedWhileSending>
+        value;
 
     template <class T>
     bool is() const noexcept { return std::holds_alternative<T>(value); }

@@ -1,8 +1,10 @@
 #include "io.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace orvane {
@@ -25,6 +27,20 @@ std::size_t process_columns() {
 thread_local const Io* t_current = nullptr;
 
 }  // namespace
+
+bool ensure_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor, so `fd` itself: the ones below it are open by now.
+        int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held < 0) return false;
+        if (held != fd) {
+            if (::dup2(held, fd) != fd) return false;
+            ::close(held);
+        }
+    }
+    return true;
+}
 
 Io Io::process() {
     Io io;

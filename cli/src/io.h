@@ -19,6 +19,13 @@ struct Io {
     static Io process();
 };
 
+// Makes sure descriptors 0, 1 and 2 are open before anything else is opened: a closed one
+// would be taken by the next file or socket, and text meant for the terminal would go there.
+// Each closed one gets /dev/null, opened against its use (standard input write-only, the
+// outputs read-only), so reading or writing it still fails as it did. False when that cannot
+// be done; the program must then stop before opening anything.
+bool ensure_standard_descriptors();
+
 // The Io of the command being run; outside any, the process's own (asked afresh each time).
 const Io& current_io();
 

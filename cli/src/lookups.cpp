@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "input_reader.h"
 #include "knowledge_queries.h"
 #include "ownership.h"
 #include "paths.h"
@@ -25,6 +26,20 @@ namespace orvane {
 namespace {
 LookupError unreadable(const std::filesystem::path& path, int error) {
     return LookupError{LookupError::Kind::Database, fmt::format("cannot read {}: {}", path.string(), std::strerror(error)), {}};
+}
+// What sits at a path in place of a file, in words.
+const char* db_path_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "something other than a file";
+}
+
+LookupError not_a_database_file(const std::filesystem::path& path, mode_t mode) {
+    return LookupError{LookupError::Kind::Database,
+                       fmt::format("{} is {}, not a database file", path.string(), db_path_kind(mode)), {}};
 }
 }  // namespace
 
@@ -41,8 +56,11 @@ LookupResult<Db> open_db() {
         if (errno != ENOENT && errno != ENOTDIR) return std::unexpected(unreadable(*path, errno));
         return std::unexpected(LookupError::no_data(*path));
     }
-    // SQLite would only say "unable to open database file".
-    if (int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) ::close(fd);
+    // Opening a named pipe would wait for a writer forever, and a device is no database.
+    if (!S_ISREG(st.st_mode)) return std::unexpected(not_a_database_file(*path, st.st_mode));
+    // SQLite would only say "unable to open database file". O_NONBLOCK: should a pipe have
+    // taken the file's place since, this look must not wait on it.
+    if (int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
     else if (errno == EACCES || errno == EPERM) return std::unexpected(unreadable(*path, errno));
     auto db = Db::open_readonly(*path);
     if (!db) return std::unexpected(LookupError::database(db.error()));
@@ -201,12 +219,10 @@ LibraryNote read_library_note(const Db& db, const LibraryItem& item) {
     if (ec) return {};
     if (!lies_within(folder, file)) return outside();
     if (!std::filesystem::is_regular_file(file, ec)) return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {};
-    std::string note = std::move(text).str();
+    // A note past the input cap is no note a person wrote.
+    auto read = read_file_capped(file);
+    if (!read) return {};
+    std::string note = std::move(*read);
     // A note is text; bytes that are not UTF-8 mean it is not a note we can show.
     if (!is_valid_utf8(note)) return {};
     return {std::move(note), std::nullopt};

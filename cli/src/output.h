@@ -80,6 +80,17 @@ int report(bool json, const std::expected<T, E>& result) {
     return 1;
 }
 
+// How a run the app carried out ended. One that failed is printed like any other, and the exit
+// status says it failed, so `orvane run X && next` stops there.
+enum class RunVerdict { Succeeded, Failed };
+
+// report() for a run command: status 1 with no error report when the run failed.
+template <class E>
+int report_run(bool json, const std::expected<RunVerdict, E>& result) {
+    int status = report(json, result);
+    return status == 0 && *result == RunVerdict::Failed ? 1 : status;
+}
+
 // The notice for a listing its limit cut short (nothing when it was not cut): with the total
 // when one query could count it, and how to see more. `shown` is what was printed, `more`
 // how many rows lay past it (1 when the listing only knows there are more).

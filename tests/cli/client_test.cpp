@@ -456,14 +456,48 @@ TEST(ClientCall, AnswerPastTheCapIsRefusedWithoutReadingItAll) {
     EXPECT_LT(written.load(), 64u * 64 * 1024) << "the client read the whole answer";
 }
 
-TEST(ClientCall, WriteToAClosedSocketIsNotRunningAndDoesNotKillTheProcess) {
+// The handshake was answered, so the app is there: a write it cuts off is its hang-up on this
+// request, not an app that is not running.
+TEST(ClientCall, WriteToAClosedSocketSaysTheAppHungUpAndDoesNotKillTheProcess) {
     ScriptedApp app([](Peer& p) { p.answer_handshake(); });
     auto client = Client::connect(app.socket());
     ASSERT_TRUE(client) << client.error().message();
     app.join();  // the app's end is closed now, so the write itself fails
     auto result = client->call(some_create());
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().is<ClientError::NotRunning>()) << result.error().message();
+    ASSERT_TRUE(result.error().is<ClientError::ClosedWhileSending>()) << result.error().message();
+    EXPECT_EQ(result.error().message(),
+              "the Orvane app closed the connection while the request was being sent, so it did not receive all of "
+              "it. Try again, or restart the app.");
+}
+
+TEST(ClientCall, AnAppHangingUpInTheMiddleOfALargeRequestIsNamedWithItsSize) {
+    // Far more than a socket's buffers hold, so the client is still writing when the app goes.
+    const std::string big(8u << 20, 'q');
+    ScriptedApp app([](Peer& p) {
+        p.answer_handshake();
+        char some[4096];
+        (void)::recv(p.fd, some, sizeof some, 0);  // the head of the request, then away
+    });
+    auto client = Client::connect(app.socket());
+    ASSERT_TRUE(client) << client.error().message();
+    auto result = client->call(RequestCommand::invoke_tool({.name = "decide", .arguments = json{{"state", big}}}));
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(result.error().is<ClientError::ClosedWhileSending>()) << result.error().message();
+    const auto bytes = std::get<ClientError::ClosedWhileSending>(result.error().value).bytes;
+    EXPECT_GT(bytes, big.size());
+    EXPECT_EQ(result.error().message(),
+              "the Orvane app closed the connection while the request (" + std::to_string(bytes) +
+                  " bytes) was being sent, so it did not receive all of it. A request this large may be more than "
+                  "the app accepts; send less.");
+}
+
+// A peer that hangs up on the handshake itself is still an app that is not there.
+TEST(ClientConnect, AHangUpWhileTheHandshakeIsWrittenIsNotRunning) {
+    ScriptedApp app([](Peer&) {});  // accepts, then closes at once
+    auto client = Client::connect(app.socket());
+    ASSERT_FALSE(client);
+    EXPECT_EQ(client.error().message(), kNotRunning);
 }
 
 TEST(ClientCall, AnswerJustBelowTheCapIsRead) {
@@ -498,19 +532,40 @@ TEST(ClientCall, LongResponseLineIsReadWhole) {
     EXPECT_EQ(result->get_ref<const std::string&>().size(), payload.size());
 }
 
-TEST(ClientCall, AnswerArrivingWithThePreviousOneIsNotLost) {
-    ScriptedApp app([](Peer& p) {
-        p.read_line();
-        // Both answers in one write: the second must wait in the client's buffer.
-        p.write(kHandshakeOk + "{\"id\":1,\"ok\":true,\"data\":\"second\"}\n");
-        p.read_line();
-        p.wait_for_hangup();
-    });
-    auto client = Client::connect(app.socket());
-    ASSERT_TRUE(client) << client.error().message();
-    auto result = client->call(RequestCommand::snippets_list());
-    ASSERT_TRUE(result) << result.error().message();
-    EXPECT_EQ(*result, json("second"));
+// Only a line read after the request was written can answer it. One that came before, with the
+// handshake's answer or on its own, is a fault of the peer, and the request is not sent: taking
+// the early "ok" would report a change the app never made.
+TEST(ClientCall, ALineBeforeTheRequestIsAProtocolFaultAndNothingIsSent) {
+    const std::string early = "{\"id\":1,\"ok\":true,\"data\":{\"id\":\"early\"}}\n";
+    struct Case {
+        const char* name;
+        bool with_handshake;  // in the same write as the handshake's answer, or a moment later
+    };
+    for (const Case c : {Case{"with the handshake answer", true}, Case{"after it", false}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedApp app([&](Peer& p) {
+            p.read_line();
+            if (c.with_handshake) {
+                p.write(kHandshakeOk + early);
+            } else {
+                p.write(kHandshakeOk);
+                p.write(early);
+            }
+            // Anything the client still sends is recorded; the refusal comes after it.
+            while (auto line = p.read_line()) p.write("{\"id\":1,\"ok\":false,\"error\":\"refused\"}\n");
+        });
+        auto client = Client::connect(app.socket());
+        ASSERT_TRUE(client) << client.error().message();
+        if (!c.with_handshake) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it arrive
+        auto result = client->call(some_create());
+        ASSERT_FALSE(result) << result->dump();
+        EXPECT_EQ(result.error().message(),
+                  "the Orvane app sent an unexpected response: a line arrived before request 1 was sent, so it cannot "
+                  "be its answer; request 1 was not sent");
+        client = std::unexpected(ClientError{ClientError::NotRunning{}});  // hang up
+        app.join();
+        EXPECT_EQ(app.received(), std::vector<std::string>{kHandshakeLine});
+    }
 }
 
 TEST(ClientCall, UnencodableRequestIsAnEncodeErrorAndNothingIsSent) {

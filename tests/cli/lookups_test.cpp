@@ -1,7 +1,10 @@
 #include "lookups.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 
 #include "support/app_schema.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 using namespace orvane;
 
@@ -240,6 +244,33 @@ TEST_F(LookupDb, WorkspaceWithoutHomeIsThePathsError) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, LookupError::Kind::Paths);
     EXPECT_EQ(r.error().message(), "could not resolve the home directory (HOME is not set)");
+}
+
+// ---------------------------------------------------------------- opening the database
+
+// Something other than a file where the database should be is refused for what it is; a
+// named pipe in particular would otherwise keep the open waiting for a writer forever.
+TEST(OpenDbPath, WhatIsNotAFileIsRefusedSayingWhatItIs) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> make;
+        std::string kind;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [](const std::filesystem::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "a named pipe (FIFO)"},
+        {"folder", [](const std::filesystem::path& p) { return std::filesystem::create_directory(p); }, "a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvane::testing::TempDir dir;
+        orvane::testing::ScopedEnv env;
+        env.set("ORVANE_DATA_DIR", dir.path().string());
+        const auto path = dir.path() / "orvane.db";
+        ASSERT_TRUE(c.make(path));
+        auto db = open_db();
+        ASSERT_FALSE(db);
+        EXPECT_EQ(db.error().message(), "database error: " + path.string() + " is " + c.kind + ", not a database file");
+    }
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ Running start(const std::string& program, const std::vector<std::string>& args, 
         }
         if (opts.stdout_closed) close(1);
         else dup2(opts.stdout_fd >= 0 ? opts.stdout_fd : out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
+        if (opts.stderr_closed) close(2);
+        else dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         if (opts.as_user && (setgid(opts.as_user->gid) != 0 || setuid(opts.as_user->uid) != 0)) _exit(99);
         signal(SIGPIPE, SIG_DFL);

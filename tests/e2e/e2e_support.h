@@ -33,6 +33,7 @@ struct RunOptions {
     std::optional<std::string> input{};        // stdin; /dev/null when absent
     bool close_stdout_early = false;           // reader goes away after the first bytes
     bool stdout_closed = false;                // the program starts with no standard output at all
+    bool stderr_closed = false;                // nor standard error (`err` stays empty)
     // The program's standard output is this descriptor (a device such as /dev/full, or a pipe the
     // test reads or leaves unread itself) and `out` stays empty; -1: captured.
     int stdout_fd = -1;

@@ -15,7 +15,7 @@ namespace decide {
 
 void add_decide_options(CLI::App* cmd, DecideArgs& a) {
     cmd->add_option("STATE", a.state, "The text to decide about. Omit when using --state-file")->option_text("STATE");
-    offer_files(cmd->add_option("--state-file", a.state_file, "Read the state from a file instead of the argument"))
+    offer_files(cmd->add_option("--state-file", a.state_file, "Read the state from a file instead of the argument (\"-\" reads stdin)"))
         ->option_text("PATH");
     // One value per occurrence: a repeatable flag must not swallow the STATE that follows it,
     // nor split a value at its commas.

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
+#include "input_reader.h"
 #include "utf8.h"
 
 namespace orvane::decide {
@@ -39,19 +40,12 @@ std::string_view example_of(QuestionKind kind) {
     return "";
 }
 
-// The whole file, or the system's reason it could not be read.
-std::expected<std::string, std::string> read_file(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) return std::unexpected(std::generic_category().message(errno));
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-        text.append(chunk, n);
-        if (n < sizeof chunk) break;
-    }
-    if (std::ferror(f.get())) return std::unexpected(std::generic_category().message(errno));
-    if (!is_valid_utf8(text)) return std::unexpected("the file is not valid UTF-8 text");
+// The whole file (standard input for "-"), or the reason it could not be read.
+std::expected<std::string, std::string> read_state_text(const std::string& path) {
+    auto text = read_file_or_stdin(path);
+    if (!text) return text;
+    if (!is_valid_utf8(*text))
+        return std::unexpected(std::string(path == kStdinPath ? "the text is not valid UTF-8" : "the file is not valid UTF-8 text"));
     return text;
 }
 
@@ -78,11 +72,17 @@ ActionResult<std::string> read_state(const DecideArgs& args) {
             return std::unexpected(fail("There is nothing to decide about. Give some text or data as the state."));
         return *args.state;
     }
-    auto text = read_file(*args.state_file);
-    if (!text) return std::unexpected(fail(fmt::format("Could not read the state file {}: {}", *args.state_file, text.error())));
-    if (blank(*text))
+    const bool from_stdin = *args.state_file == kStdinPath;
+    auto text = read_state_text(*args.state_file);
+    if (!text) {
+        if (from_stdin) return std::unexpected(fail(fmt::format("Could not read the state from stdin: {}", text.error())));
+        return std::unexpected(fail(fmt::format("Could not read the state file {}: {}", *args.state_file, text.error())));
+    }
+    if (blank(*text)) {
+        if (from_stdin) return std::unexpected(fail("The state on stdin is empty. There is nothing to decide about."));
         return std::unexpected(
             fail(fmt::format("The state file {} is empty. There is nothing to decide about.", *args.state_file)));
+    }
     return std::move(*text);
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
+#include "bounded_json.h"
 #include "services/invoke_tool.h"
 
 namespace orvane::decide {
@@ -59,11 +60,14 @@ ActionResult<json> invoke_decide(const json& request) {
 ActionResult<json> decision_payload(const json& answer) {
     if (const json* result = find_field(answer, "result"); result && result->is_string()) {
         const auto& text = result->get_ref<const std::string&>();
-        json decision = json::parse(text, nullptr, /*allow_exceptions=*/false);
-        if (decision.is_discarded())
+        auto decision = read_json(text);
+        if (decision) return std::move(*decision);
+        // Repeating a text nested that deep would bury the reason under it.
+        if (decision.error().too_deep)
             return std::unexpected(ActionError::message(
-                fmt::format("The app did not return a decision. It said: {}", trim_whitespace(text))));
-        return decision;
+                fmt::format("The app's decision could not be read: {}.", decision.error().message)));
+        return std::unexpected(ActionError::message(
+            fmt::format("The app did not return a decision. It said: {}", trim_whitespace(text))));
     }
     if (find_field(answer, "answers")) return answer;
     return std::unexpected(ActionError::message("The app returned no decision."));

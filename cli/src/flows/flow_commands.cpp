@@ -150,21 +150,23 @@ ActionResult<void> cmd_set_input(const FlowOptions& o) {
     });
 }
 
-ActionResult<void> cmd_run(const FlowOptions& o) {
+ActionResult<RunVerdict> cmd_run(const FlowOptions& o) {
     // Connected first, so the notice only appears when the app is there to start the run.
     auto app = running_app().connect();
     if (!app) return std::unexpected(app.error());
     if (!o.json) err(fmt::format("Starting \"{}\"...\n", o.flow));
     auto data = answered(run_flow({o.flow, o.input}, **app));
     if (!data) return std::unexpected(data.error());
+    // The app may answer once the run is over, and then with how it ended.
+    const RunVerdict verdict = answer_reports_failed_run(*data) ? RunVerdict::Failed : RunVerdict::Succeeded;
     if (o.json) {
         print_json(*data);
-        return {};
+        return verdict;
     }
     std::string name = text_or(*data, "flow_name", o.flow);
     out(fmt::format("Started \"{}\" (run: {})\nFollow it with: orvane flows trace \"{}\"\n", name,
                     answer_text(*data, "run_id"), name));
-    return {};
+    return verdict;
 }
 
 ActionResult<void> cmd_trace(const FlowOptions& o) {
@@ -298,7 +300,9 @@ void add_flows_commands(Cli& cli) {
         verbs.push_back({cmd, o});
     }
     {
-        auto [cmd, o] = made("run", "Start a flow now", cmd_run);
+        auto o = std::make_shared<FlowOptions>();
+        auto* cmd = cli.add_command(*group, "run", "Start a flow now",
+                                    [o] { return report_run(o->json, cmd_run(*o)); });
         add_flow_arg(cmd, *o);
         cmd->add_option("--input", o->input, "What this run should work on")->option_text("INPUT");
         verbs.push_back({cmd, o});

@@ -15,7 +15,8 @@ std::int64_t sql_limit(std::uint64_t limit) { return static_cast<std::int64_t>(s
 
 bool has_words(const std::string& query) { return query.find_first_not_of(" \t\n\r\f\v") != std::string::npos; }
 
-// Runs `search` for one past the limit, to learn whether the limit cut the results.
+// Runs `search` for one past the limit, to learn whether the limit cut the results (for a
+// search whose order the extra row cannot change).
 template <class Hit, class Search>
 SearchResult<SearchHits<Hit>> limited_search(const KnowledgeSearchRequest& request, Search search) {
     if (!has_words(request.query)) return std::unexpected(NoSearchWords{});
@@ -39,8 +40,21 @@ std::string unknown_library_kind_message(const std::string& kind, const std::vec
 }  // namespace
 
 SearchResult<SearchHits<MemoryChunkHit>> search_memory_entries(const KnowledgeSearchRequest& request) {
-    return limited_search<MemoryChunkHit>(
-        request, [](const Db& db, const std::string& q, std::int64_t n) { return search_memory(db, q, n); });
+    // Not one row more than the limit: the rerank orders only the rows the limit lets through,
+    // and one more row would change which of them come first. Whether more matched is asked
+    // apart.
+    if (!has_words(request.query)) return std::unexpected(NoSearchWords{});
+    auto db = open_db();
+    if (!db) return std::unexpected(db.error());
+    auto hits = search_memory(*db, request.query, sql_limit(request.limit));
+    if (!hits) return std::unexpected(LookupError::database(hits.error()));
+    SearchHits<MemoryChunkHit> found{std::move(*hits), false};
+    if (found.hits.size() >= request.limit) {
+        auto beyond = memory_matches_beyond(*db, request.query, sql_limit(request.limit));
+        if (!beyond) return std::unexpected(LookupError::database(beyond.error()));
+        found.more = *beyond;
+    }
+    return found;
 }
 
 SearchResult<SearchHits<LibrarySearchHit>> search_library_items(const KnowledgeSearchRequest& request) {

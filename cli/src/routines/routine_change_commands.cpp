@@ -146,19 +146,20 @@ ActionResult<void> cmd_set_enabled(const std::string& typed, bool enabled) {
     return {};
 }
 
-ActionResult<void> cmd_run(const std::string& typed, const std::optional<std::string>& engine, bool json) {
+ActionResult<RunVerdict> cmd_run(const std::string& typed, const std::optional<std::string>& engine, bool json) {
     auto ran = on_command_line(run_routine(running_app(), typed, engine, [json](const Routine& routine) {
         if (!json) err(fmt::format("Running \"{}\" — this can take a little while...\n", routine.name));
     }));
     if (!ran) return std::unexpected(ran.error());
+    const RunVerdict verdict = answer_reports_failed_run(ran->data) ? RunVerdict::Failed : RunVerdict::Succeeded;
     if (json) {
         print_json(ran->data);
-        return {};
+        return verdict;
     }
     const auto* status = find_field(ran->data, "status");
     out(fmt::format("Run finished: {}\n", status && status->is_string() ? status->get<std::string>() : "unknown"));
     out(fmt::format("View the output with: orvane outputs \"{}\" --last\n", ran->routine.name));
-    return {};
+    return verdict;
 }
 
 CLI::Option* add_choice(CLI::App* cmd, const std::string& name, std::optional<std::string>& target,
@@ -262,7 +263,7 @@ void add_routine_change_commands(Cli& cli) {
         auto engine = std::make_shared<std::optional<std::string>>();
         auto json = std::make_shared<bool>(false);
         auto* cmd = cli.add_command("run", "Run a routine immediately (requires the Orvane app to be running)",
-                                    [=] { return report(*json, cmd_run(*typed, *engine, *json)); });
+                                    [=] { return report_run(*json, cmd_run(*typed, *engine, *json)); });
         cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
         add_choice(cmd, "--engine", *engine, "Engine override for this run only", kEngines, "ENGINE");
         add_json_flag(cmd, *json);

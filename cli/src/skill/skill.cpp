@@ -73,6 +73,8 @@ Earlier earlier_file(const std::filesystem::path& path, const std::string& text)
     std::error_code ec;
     // Only a file is compared; anything else makes the write fail with its own message.
     if (!std::filesystem::is_regular_file(path, ec)) return Earlier::None;
+    // Another size is another document: no need to read it, whatever its size.
+    if (std::filesystem::file_size(path, ec) != text.size() || ec) return Earlier::Different;
     std::ifstream in(path, std::ios::binary);
     if (!in) return Earlier::None;
     std::ostringstream old;

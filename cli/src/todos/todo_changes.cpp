@@ -86,22 +86,23 @@ ActionResult<void> cmd_todos_prompt_change(const std::string& query, const std::
     return print_answer(change_todo_prompt(running_app(), query, change), json);
 }
 
-ActionResult<void> cmd_todos_run(const std::string& query, bool mark_done, bool json) {
+ActionResult<RunVerdict> cmd_todos_run(const std::string& query, bool mark_done, bool json) {
     // The notice comes once the app is reached, so a missing app is reported without it.
     auto ran = run_todo(running_app(), query, mark_done, [json](const Todo& todo) {
         if (!json && current_io().err_is_terminal)
             err(fmt::format("Running \"{}\", this can take a little while...\n", todo.text));
     });
     if (!ran) return std::unexpected(ran.error());
+    const RunVerdict verdict = answer_reports_failed_run(ran->data) ? RunVerdict::Failed : RunVerdict::Succeeded;
     if (json) {
         print_json(ran->data);
-        return {};
+        return verdict;
     }
     const auto* text = find_field(ran->data, "text");
     out((text && text->is_string() ? text->get<std::string>() : std::string()) + "\n");
     if (mark_done && bool_field(ran->data, "completed").value_or(false))
         out(fmt::format("\n\"{}\" is marked done.\n", ran->todo.text));
-    return {};
+    return verdict;
 }
 
 ActionResult<void> cmd_todos_delete(const std::string& query, bool force, bool json) {
@@ -199,7 +200,7 @@ void add_todo_run_delete_commands(Cli& cli, CLI::App& todos, const std::shared_p
             todos, "run",
             "Run a to-do's attached prompt through the app's assistant (requires the Orvane app to be running)", [=] {
                 bool as_json = *json || *group_json;
-                return report(as_json, cmd_todos_run(*query, *mark_done, as_json));
+                return report_run(as_json, cmd_todos_run(*query, *mark_done, as_json));
             });
         add_todo_arg(run, *query);
         run->add_flag("--done", *mark_done, "Mark the to-do done once the run finishes");

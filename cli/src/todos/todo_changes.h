@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "errors.h"
+#include "output.h"
 
 namespace orvane {
 
@@ -28,7 +29,7 @@ ActionResult<void> cmd_todos_edit(const std::string& query, const TodoEditArgs& 
 // prompt --set, --clear or --generate; the first given wins.
 ActionResult<void> cmd_todos_prompt_change(const std::string& query, const std::optional<std::string>& set,
                                            bool clear, bool generate, bool json);
-ActionResult<void> cmd_todos_run(const std::string& query, bool mark_done, bool json);
+ActionResult<RunVerdict> cmd_todos_run(const std::string& query, bool mark_done, bool json);
 ActionResult<void> cmd_todos_delete(const std::string& query, bool force, bool json);
 
 // add, done, reopen and edit, under the `todos` group; `group_json` is the group's --json.

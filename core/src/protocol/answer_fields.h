@@ -109,4 +109,11 @@ const Json* array_field(const Json& obj, std::string_view key) {
     return (v && v->is_array()) ? v : nullptr;
 }
 
+// Whether the answer to a run (a routine's, a to-do's or a flow's) says the run ended failed:
+// its `status` reads "failed".
+template <class Json>
+bool answer_reports_failed_run(const Json& answer) {
+    return str_field(answer, "status") == "failed";
+}
+
 }  // namespace orvane

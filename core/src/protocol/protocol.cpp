@@ -239,7 +239,7 @@ ojson params_json(const SnippetsSetMasterEnabledParams& p) { return ojson{{"enab
 
 // Deeper nesting than any real answer has; refused before parsing so that later
 // recursive walks over the value (printing it) cannot exhaust the stack.
-constexpr std::size_t kMaxNesting = 512;
+constexpr std::size_t kMaxNesting = kMaxJsonNesting;
 
 std::string_view type_word(const nlohmann::json& v) {
     switch (v.type()) {
@@ -307,33 +307,6 @@ std::expected<Response, std::string> parse_response(std::string_view text) {
         r.error = err->get<std::string>();
     }
     return r;
-}
-
-std::string json_error_text(const std::exception& e) {
-    std::string_view what = e.what();
-    if (what.starts_with("[json.exception.")) {
-        if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
-    }
-    return std::string(what);
-}
-
-bool json_nesting_within(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-            continue;
-        }
-        if (c == '"') in_string = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if ((c == ']' || c == '}') && depth > 0) --depth;
-    }
-    return true;
 }
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bounded_json.h"
 #include "models.h"
 
 namespace orvane {
@@ -381,12 +382,5 @@ struct Response {
 // Parses one response text. Other members are ignored. Fails with a description when the
 // text is not a JSON object, `id` or `ok` is missing, or a member has the wrong type.
 std::expected<Response, std::string> parse_response(std::string_view text);
-
-// False when arrays and objects (outside strings) nest deeper than `limit` in JSON text.
-// Checked before parsing: the parser and every later walk over the value recurse.
-bool json_nesting_within(std::string_view text, std::size_t limit);
-
-// nlohmann's exception text without its "[json.exception.xxx.nnn] " prefix.
-std::string json_error_text(const std::exception& e);
 
 }  // namespace orvane

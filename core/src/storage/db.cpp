@@ -8,6 +8,7 @@
 
 #include "db_wait.h"
 #include "utf8.h"
+#include "utf8_lossy.h"
 
 
 namespace orvane {
@@ -119,10 +120,34 @@ DbResult<void> Stmt::reset() {
 
 bool Row::is_null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
 
+namespace {
+
+// The column that names a row: one called "id", else a first column whose name ends in "id"
+// (memory_chunk_id); -1 when there is none.
+int id_column(sqlite3_stmt* s) {
+    const int n = sqlite3_column_count(s);
+    for (int c = 0; c < n; ++c)
+        if (const char* name = sqlite3_column_name(s, c); name && std::string_view(name) == "id") return c;
+    if (n > 0) {
+        const char* first = sqlite3_column_name(s, 0);
+        if (first && std::string_view(first).ends_with("id")) return 0;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void Row::fail(int col, const std::string& why) {
     if (err_) return;
     const char* name = sqlite3_column_name(s_, col);
-    err_ = DbError{fmt::format("{} at index: {}, name: {}", why, col, name ? name : "?")};
+    std::string what = fmt::format("{} at index: {}, name: {}", why, col, name ? name : "?");
+    // Which row, so the one to mend can be found among thousands.
+    if (int at = id_column(s_); at >= 0 && sqlite3_column_type(s_, at) != SQLITE_NULL) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, at));
+        const int n = sqlite3_column_bytes(s_, at);
+        if (p) what = fmt::format("the row with id \"{}\" could not be read: {}", utf8_lossy({p, static_cast<std::size_t>(n)}), what);
+    }
+    err_ = DbError{std::move(what)};
 }
 
 std::optional<std::string> Row::opt_text(int col) {
@@ -134,11 +159,9 @@ std::optional<std::string> Row::opt_text(int col) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
     int n = sqlite3_column_bytes(s_, col);
     std::string v(p ? p : "", p ? static_cast<std::size_t>(n) : 0);
-    // Text that is not UTF-8 is refused here, once, so nothing later prints broken bytes.
-    if (!is_valid_utf8(v)) {
-        fail(col, "invalid UTF-8 text");
-        return std::nullopt;
-    }
+    // Mended here, once, so nothing later prints broken bytes, and one bad byte costs the
+    // reader that character, not the row or the list it is in.
+    if (!is_valid_utf8(v)) return utf8_lossy(v);
     return v;
 }
 

@@ -75,9 +75,10 @@ private:
     sqlite3_stmt* s_;
 };
 
-// Reads the columns of the current row. The first failure (NULL in a required column, text
-// that is not UTF-8) is kept and every later read returns a default, so a row is read
-// straight through and checked once with error().
+// Reads the columns of the current row. Text that is not UTF-8 comes back with U+FFFD for each
+// bad byte. The first failure (NULL in a required column, a value of the wrong type) is kept,
+// naming the row by its id column when the query has one, and every later read returns a
+// default, so a row is read straight through and checked once with error().
 class Row {
 public:
     explicit Row(const Stmt& s) : s_(s.s_) {}

@@ -1,5 +1,7 @@
 #include "routine_queries.h"
 
+#include "bounded_json.h"
+
 namespace orvane {
 
 namespace {
@@ -69,8 +71,9 @@ Routine routine_from_row_parts(Row& row, const RoutineColumns& c, std::vector<Ro
     r.trigger_routine_id = row.opt_text(12);
     r.trigger_app_id = row.opt_text(13);
     if (auto cfg = row.opt_text(14)) {
-        auto j = ojson::parse(*cfg, nullptr, false);
-        r.trigger_config = j.is_discarded() ? ojson(nullptr) : std::move(j);
+        // Unreadable (not JSON, or nested past the limit) is shown as none, as the record says.
+        auto j = read_ordered_json(*cfg);
+        r.trigger_config = j ? std::move(*j) : ojson(nullptr);
     }
     r.created_at = timestamp_or_now(row.text(15));
     r.updated_at = timestamp_or_now(row.text(16));

@@ -21,6 +21,11 @@ constexpr const char* kMemorySearchSql =
     "         ORDER BY score\n"
     "         LIMIT ?2";
 
+// The same match and join as the search, asking only whether a row lies past the first ?2.
+constexpr const char* kMemoryBeyondSql =
+    "SELECT 1 FROM memory_chunks_fts f JOIN memory_chunks c ON c.id = f.memory_chunk_id "
+    "WHERE memory_chunks_fts MATCH ?1 LIMIT 1 OFFSET ?2";
+
 constexpr const char* kLibrarySearchSql =
     "SELECT i.id, i.title, i.url, i.kind, i.captured_at,\n"
     "                snippet(library_items_fts, 2, '[', ']', '…', 12) AS snip,\n"
@@ -92,6 +97,14 @@ DbResult<std::vector<MemoryChunkHit>> search_memory(const Db& db, std::string_vi
 
 DbResult<std::vector<MemoryChunkHit>> search_memory(const Db& db, std::string_view query, std::int64_t limit) {
     return search_memory(db, query, limit, std::chrono::system_clock::now());
+}
+
+DbResult<bool> memory_matches_beyond(const Db& db, std::string_view query, std::int64_t count) {
+    const auto terms = query_terms(query);
+    if (terms.empty() || count < 0) return false;
+    auto rows = query_rows(db, kMemoryBeyondSql, [](Row&) { return true; }, build_fts_match_query(terms), count);
+    if (!rows) return std::unexpected(rows.error());
+    return !rows->empty();
 }
 
 DbResult<std::vector<LibrarySearchHit>> search_library(const Db& db, std::string_view query, std::int64_t limit) {

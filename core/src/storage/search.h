@@ -36,6 +36,10 @@ DbResult<std::vector<MemoryChunkHit>> search_memory(const Db& db, std::string_vi
 DbResult<std::vector<MemoryChunkHit>> search_memory(const Db& db, std::string_view query, std::int64_t limit,
                                                     std::chrono::system_clock::time_point now);
 
+// Whether more than `count` memory chunks match the query's terms: the rows past those a
+// search with that limit reads and reranks. A query without terms matches nothing.
+DbResult<bool> memory_matches_beyond(const Db& db, std::string_view query, std::int64_t count);
+
 // Library items matching any of the query's terms, best first. Without terms, or when the index
 // cannot be used at all, the substring search answers instead.
 DbResult<std::vector<LibrarySearchHit>> search_library(const Db& db, std::string_view query, std::int64_t limit);

@@ -139,6 +139,9 @@ TEST_F(DecideWithApp, AppFailuresAreReported) {
         {FakeApp::ok({{"result", "  No decision provider is configured.  "}}),
          "The app did not return a decision. It said: No decision provider is configured."},
         {FakeApp::ok({{"status", "done"}}), "The app returned no decision."},
+        // Nested past the limit: refused before parsing, with the reason rather than the text.
+        {FakeApp::ok({{"result", std::string(100'000, '[') + std::string(100'000, ']')}}),
+         "The app's decision could not be read: arrays and objects nested deeper than 512 levels."},
     };
     for (const auto& c : cases) {
         FakeApp app(socket(), [&c](const json&) { return c.response; });
@@ -210,6 +213,14 @@ TEST_F(DecideWithApp, ToolFailuresAreTheCommandsMessages) {
     {
         FakeApp app(socket(), answering({{"result", "rate limited"}}));
         EXPECT_EQ(tool(args), std::pair(std::string("The app did not return a decision. It said: rate limited"), true));
+    }
+    {
+        // A decision nested 100,000 deep is a tool error, and the server lives on to answer the next call.
+        FakeApp app(socket(), answering({{"result", std::string(100'000, '{') + std::string(100'000, '}')}}));
+        EXPECT_EQ(tool(args),
+                  std::pair(std::string("The app's decision could not be read: arrays and objects nested deeper than "
+                                        "512 levels."),
+                            true));
     }
     // No app listening: the client's own message.
     auto [text, is_error] = tool(args);

@@ -12,7 +12,9 @@
 
 #include "decide/decide_command.h"
 #include "decide/decide_questions.h"
+#include "input_reader.h"
 #include "output.h"
+#include "support/run_in_memory.h"
 #include "support/temp_dir.h"
 
 namespace orvane::decide {
@@ -96,6 +98,10 @@ TEST(DecideRefusals, EachBadCommandLineGetsItsMessage) {
          "Could not read the state file " + bad_utf8 + ": the file is not valid UTF-8 text"},
         {{"--state-file", blank_file, "--yes-no", "a=b"},
          "The state file " + blank_file + " is empty. There is nothing to decide about."},
+        // An endless file ends at the input cap, not when memory runs out.
+        {{"--state-file", "/dev/zero", "--yes-no", "a=b"},
+         "Could not read the state file /dev/zero: it holds more than 16 MiB, the most orvane reads from a file or "
+         "stdin"},
         // The state is checked before the questions.
         {{}, "There is nothing to decide about. Give the text as the argument, or read it from a file with --state-file."},
         // Question flags.
@@ -197,6 +203,38 @@ TEST(DecideRequest, StateFileIsSentUnchangedAndABlankModelIsLeftOut) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(r->request.at("state"), "  Subject: refund\n\nPlease refund order 12.\n");
     EXPECT_FALSE(r->request.contains("model"));
+}
+
+// "-" reads the state from standard input, through the same cap and checks as a file.
+TEST(DecideRequest, StateFileDashReadsStandardInput) {
+    struct Case {
+        std::string input;
+        std::string state;    // sent, when it passes
+        std::string refusal;  // otherwise
+    };
+    const std::vector<Case> cases = {
+        {"  Subject: refund\n\nPlease refund order 12.\n", "  Subject: refund\n\nPlease refund order 12.\n", ""},
+        {" \n\t", "", "The state on stdin is empty. There is nothing to decide about."},
+        {"caf\xe9", "", "Could not read the state from stdin: the text is not valid UTF-8"},
+        {std::string(kMaxInputBytes + 1, 'x'), "",
+         "Could not read the state from stdin: it holds more than 16 MiB, the most orvane reads from a file or stdin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 20));
+        ::orvane::testing::RunInput input;
+        input.stdin_text = c.input;
+        std::string sent, refused;
+        ::orvane::testing::run_with_io(
+            [&] {
+                auto r = prepared({"--state-file", "-", "--yes-no", "r=Refund?"});
+                if (r) sent = r->request.at("state");
+                else refused = r.error().message();
+                return 0;
+            },
+            input);
+        EXPECT_EQ(sent, c.state);
+        EXPECT_EQ(refused, c.refusal);
+    }
 }
 
 TEST(DecideParser, EachFlagTakesOneValueAndKeepsItWhole) {

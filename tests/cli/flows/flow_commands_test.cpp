@@ -162,6 +162,27 @@ TEST_F(FlowCommands, TextForEachAnswer) {
     }
 }
 
+// A run the app reports as failed is printed as any other and exits 1, so a script stops there.
+TEST_F(FlowCommands, ARunThatEndedFailedExitsOne) {
+    struct Case {
+        const char* status;
+        int exit;
+    };
+    for (const Case c : {Case{"failed", 1}, Case{" failed ", 1}, Case{"completed", 0}, Case{"halted", 0},
+                         Case{"running", 0}}) {
+        SCOPED_TRACE(c.status);
+        auto app = app_answering(json{{"flow_name", "Pipeline"}, {"run_id", "r1"}, {"status", c.status}});
+        Outcome text = orvane({"flows", "run", "pipe"});
+        EXPECT_EQ(text.status, c.exit);
+        EXPECT_EQ(text.out, "Started \"Pipeline\" (run: r1)\nFollow it with: orvane flows trace \"Pipeline\"\n");
+        EXPECT_EQ(text.err, "Starting \"pipe\"...\n");
+        Outcome js = orvane({"flows", "run", "pipe", "--json"});
+        EXPECT_EQ(js.status, c.exit);
+        EXPECT_EQ(json::parse(js.out)["run_id"], "r1");
+        EXPECT_EQ(js.err, "");
+    }
+}
+
 TEST_F(FlowCommands, RunNoticeGoesToStderrInTextModeOnly) {
     auto app = app_answering(json::parse(R"({"flow_name":"Pipeline","run_id":"r1"})"));
     Outcome text = orvane({"flows", "run", "pipe"});

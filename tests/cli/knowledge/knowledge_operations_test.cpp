@@ -85,6 +85,36 @@ TEST_F(KnowledgeOperations, SearchesCutAtTheLimitAndSayWhetherMoreMatched) {
     }
 }
 
+// The limit applies to the database's query, then the rerank orders what it let through: a
+// limit of 1 keeps the best match by the index's own score, even where the rerank would put a
+// preference note first among more rows. The cut is still reported.
+TEST_F(KnowledgeOperations, MemorySearchReranksOnlyTheRowsTheLimitLetsThrough) {
+    auto chunk = [this](const std::string& id, const std::string& path, const std::string& text) {
+        sql("INSERT INTO memory_chunks (id, source_path, source_type, chunk_text, modified_at, indexed_at) VALUES ('" +
+            id + "', '" + path + "', 'workspace_markdown', '" + text + "', 'long ago', 'long ago')");
+        sql("INSERT INTO memory_chunks_fts (memory_chunk_id, source_path, heading, chunk_text) VALUES ('" + id +
+            "', '" + path + "', NULL, '" + text + "')");
+    };
+    // The first matches both words densely (the better bm25); the second only once, in a
+    // preference note, which the rerank lifts far above.
+    chunk("plain", "notes/q3.md", "budget review budget review");
+    chunk("pref", "notes/preferences.md", "budget review notes and many other words that dilute the match here");
+    struct Case {
+        std::uint64_t limit;
+        std::vector<std::string> ids;
+        bool more;
+    };
+    for (const Case& c : std::vector<Case>{{1, {"plain"}, true}, {2, {"pref", "plain"}, false}}) {
+        SCOPED_TRACE(c.limit);
+        auto found = search_memory_entries({"budget review", c.limit});
+        ASSERT_TRUE(found.has_value());
+        std::vector<std::string> ids;
+        for (const auto& h : found->hits) ids.push_back(h.memory_chunk_id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(found->more, c.more);
+    }
+}
+
 TEST_F(KnowledgeOperations, BlankSearchesAreRefusedBeforeTheDatabaseIsRead) {
     // Without a database a read would fail with the missing-data error instead.
     db_.reset();

@@ -67,6 +67,17 @@ TEST(SnippetContent, BadStdinEndsBeforeSending) {
     EXPECT_GT(r.error().message().size(), std::string("could not read the snippet text from stdin: ").size());
 }
 
+TEST(SnippetContent, EndlessStdinStopsAtTheCap) {
+    int zero = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zero, 0);
+    auto r = read_content("-", zero);
+    ::close(zero);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(),
+              "could not read the snippet text from stdin: it holds more than 16 MiB, the most orvane reads from a "
+              "file or stdin");
+}
+
 // ---- verbs against a scripted app ---------------------------------------------------------
 
 class SnippetVerbs : public orvane::testing::DataDirTest {

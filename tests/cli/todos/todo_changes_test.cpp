@@ -286,6 +286,18 @@ TEST_F(TodoChanges, RunSendsTheRunRequestAndPrintsTheText) {
     EXPECT_EQ(json::parse(r.out), (json{{"completed", false}, {"text", "Called the bank."}}));
 }
 
+TEST_F(TodoChanges, ARunThatEndedFailedExitsOneAndPrintsAsUsual) {
+    start_app([](const json&) { return FakeApp::ok({{"text", "Could not reach the bank."}, {"status", "failed"}}); });
+    Ran r = run_cli({"todos", "run", "bank"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Could not reach the bank.\n");
+    EXPECT_EQ(r.err, "");
+    r = run_cli({"todos", "run", "bank", "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(json::parse(r.out)["status"], "failed");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(TodoChanges, RunToleratesAnAnswerWithoutText) {
     start_app([](const json&) { return FakeApp::ok({{"text", 3}, {"completed", "yes"}}); });
     Ran r = run_cli({"todos", "run", "bank", "--done"});

@@ -236,9 +236,11 @@ TEST(OpenDb, BadRowsEndInTheErrorReportNotAPartialDocument) {
         const char* sql;
         const char* error_part;
     } cases[] = {
-        {"not utf-8", "UPDATE routines SET name = CAST(X'4D6F726EFF' AS TEXT) WHERE name = 'Inbox triage'",
-         "invalid UTF-8"},
-        {"NULL required", "UPDATE routines SET system_prompt = NULL WHERE name = 'Inbox triage'", "NULL"},
+        // The row is named by its id, so the one to mend can be found.
+        {"NULL required", "UPDATE routines SET system_prompt = NULL WHERE name = 'Inbox triage'",
+         "could not be read: unexpected NULL value at index: 7, name: system_prompt"},
+        {"bytes for text", "UPDATE routines SET system_prompt = zeroblob(2) WHERE name = 'Inbox triage'",
+         "could not be read: invalid column type (expected text) at index: 7, name: system_prompt"},
     };
     for (const auto& c : cases) {
         e2e::TempDir dir;
@@ -258,9 +260,18 @@ TEST(OpenDb, BadRowsEndInTheErrorReportNotAPartialDocument) {
             auto done = db->exec(c.sql);
             ASSERT_TRUE(done) << c.name << ": " << done.error().message;
         }
+        std::string id;
+        {
+            auto db = orvane::Db::open_readwrite(dir.path() / "orvane.db");
+            ASSERT_TRUE(db);
+            auto ids = orvane::query_rows(*db, "SELECT id FROM routines WHERE name = 'Inbox triage'",
+                                          [](orvane::Row& row) { return row.text(0); });
+            ASSERT_TRUE(ids && ids->size() == 1u);
+            id = ids->front();
+        }
         Result r = e2e::orvane(dir.path(), {"list", "--json"});
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.err.rfind("Error: database error: ", 0), 0u) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("Error: database error: the row with id \"" + id + "\" ", 0), 0u) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(c.error_part), std::string::npos) << c.name << ": " << r.err;
         EXPECT_EQ(r.out.rfind("{\"error\":", 0), 0u) << c.name;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.name;
