@@ -119,7 +119,7 @@ ToolOutcome tool_update_routine(const json& args) {
 ToolOutcome tool_delete_routine(const json& args) {
     auto typed = required_text(args, "name_or_id");
     if (!typed) return std::unexpected(typed.error());
-    if (!flag(args, "confirm"))
+    if (!confirmed(args))
         return std::unexpected(fmt::format(
             "delete_routine is destructive and confirm was not true. Ask the user to confirm deleting \"{}\" — "
             "this cannot be undone — then call again with confirm: true.",

@@ -65,7 +65,7 @@ ToolOutcome tool_update_todo(const json& args) {
 ToolOutcome tool_delete_todo(const json& args) {
     auto typed = required_text(args, "todo");
     if (!typed) return std::unexpected(typed.error());
-    if (!flag(args, "confirm"))
+    if (!confirmed(args))
         return std::unexpected(fmt::format(
             "delete_todo is destructive and confirm was not true. Ask the user to confirm deleting \"{}\" — this "
             "cannot be undone — then call again with confirm: true.",

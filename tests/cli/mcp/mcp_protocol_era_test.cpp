@@ -197,3 +197,34 @@ TEST(McpLines, IdsComeBackExactlyAsSent) {
 
 }  // namespace
 }  // namespace orvane::mcp
+
+namespace orvane::mcp {
+namespace {
+
+// The issue's own examples, through a whole session: each wrongly typed argument is named.
+TEST(McpArguments, WrongTypesAreRefusedByName) {
+    auto call = [](const std::string& tool, const std::string& args) {
+        return R"({"id":1,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)" + args + "}}";
+    };
+    auto refused = [](const std::string& text) {
+        return R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":)" + dump_compact(json(text)) +
+               R"(,"type":"text"}],"isError":true}})";
+    };
+    expect_session({
+        {call("list_todos", R"({"limit":"3"})"), refused("\"limit\" must be a non-negative integer; got the string \"3\"")},
+        {call("search_memory", R"({"query":5})"), refused("\"query\" must be a string; got the number 5")},
+        {call("get_routine", R"({"name_or_id":"x","verbose":true})"),
+         refused("unknown argument \"verbose\"; the arguments are \"name_or_id\"")},
+        {call("delete_todo", R"({"todo":"x","confirm":7})"), refused("\"confirm\" must be true or false or a string; got the number 7")},
+        // A long string is quoted in part.
+        {call("list_todos", R"({"scope":")" + std::string(100, 'z') + "\"}"),
+         refused("\"scope\" must be one of \"open\", \"all\", \"today\" or \"overdue\"; got the string \"" +
+                 std::string(60, 'z') + "\"…")},
+        // Absent, null and blank keep today's missing-parameter message.
+        {call("get_routine", R"({"name_or_id":null})"), refused("missing required parameter \"name_or_id\"")},
+        {call("delete_flow", R"({"flow":" ","confirm":"yes"})"), refused("missing required parameter \"flow\"")},
+    });
+}
+
+}  // namespace
+}  // namespace orvane::mcp
