@@ -5,6 +5,7 @@
 
 #include "mcp/decide_tool.h"
 #include "mcp/flow_tools.h"
+#include "mcp/output_schemas.h"
 #include "mcp/knowledge_tools.h"
 #include "mcp/routine_tools.h"
 #include "mcp/snippet_tools.h"
@@ -377,15 +378,21 @@ json object_schema(const std::vector<Param>& params, bool closed) {
     return schema;
 }
 
-json definition(const Tool& tool) {
+json definition(const Tool& tool, Revision revision) {
     json annotations = {{"title", tool.title}};
     annotations[tool.access == Access::reads ? "readOnlyHint" : "destructiveHint"] = true;
-    return {
+    json out = {
         {"name", tool.name},
         {"description", tool.description},
         {"inputSchema", object_schema(tool.params, tool.closed)},
         {"annotations", std::move(annotations)},
     };
+    // Typed results exist from 2025-06-18 on; before 2026-07-28 only for object values.
+    if (has_structured_content(revision))
+        if (auto schema = output_schema(tool.name);
+            schema && (schema->at("type") == "object" || !structured_content_must_be_object(revision)))
+            out["outputSchema"] = std::move(*schema);
+    return out;
 }
 
 const Tool* lookup(std::string_view name) {
@@ -398,16 +405,16 @@ const Tool* lookup(std::string_view name) {
 
 json tool_definitions() { return tool_definitions(kDefaultLegacyRevision); }
 
-json tool_definitions(Revision) {
+json tool_definitions(Revision revision) {
     json definitions = json::array();
-    for (const auto& tool : catalogue()) definitions.push_back(definition(tool));
+    for (const auto& tool : catalogue()) definitions.push_back(definition(tool, revision));
     return definitions;
 }
 
 std::optional<json> tool_definition(std::string_view name) {
     const Tool* tool = lookup(name);
     if (tool == nullptr) return std::nullopt;
-    return definition(*tool);
+    return definition(*tool, kDefaultLegacyRevision);
 }
 
 std::vector<std::string_view> tool_names() {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app_port.h"
+#include "mcp/tool_results.h"
 #include "mcp/tools.h"
 #include "output.h"
 #include "routines/routine_operations.h"
@@ -126,11 +127,7 @@ ToolOutcome tool_delete_routine(const json& args) {
             *typed));
     auto deleted = delete_routine(running_app(), *typed);
     if (!deleted) return std::unexpected(friendly(deleted.error()));
-    json result = json::object();
-    result["deleted"] = true;
-    result["id"] = (*deleted)->id;
-    result["name"] = (*deleted)->name;
-    return result;
+    return result_json(DeletedRoutine{(*deleted)->id, (*deleted)->name}, deleted_routine_members<ResultJson>);
 }
 
 ToolOutcome tool_run_routine(const json& args) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app_port.h"
+#include "mcp/tool_results.h"
 #include "mcp/tools.h"
 #include "todos/todo_operations.h"
 
@@ -59,7 +60,7 @@ ToolOutcome tool_update_todo(const json& args) {
                             optional_text(args, "priority")};
     auto edited = edit_todo(running_app(), request);
     if (!edited) return std::unexpected(tool_error(edited.error()));
-    return json{{"applied", std::move(edited->applied)}, {"id", edited->id}};
+    return result_json(UpdatedTodo{std::move(edited->applied), edited->id}, updated_todo_members<ResultJson>);
 }
 
 ToolOutcome tool_delete_todo(const json& args) {
@@ -72,7 +73,7 @@ ToolOutcome tool_delete_todo(const json& args) {
             *typed));
     auto deleted = delete_todo(running_app(), *typed);
     if (!deleted) return std::unexpected(friendly(deleted.error()));
-    return json{{"deleted", true}, {"id", deleted->todo.id}, {"text", deleted->todo.text}};
+    return result_json(DeletedTodo{deleted->todo.id, deleted->todo.text}, deleted_todo_members<ResultJson>);
 }
 
 ToolOutcome tool_set_todo_prompt(const json& args) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,6 +225,48 @@ TEST(McpArguments, WrongTypesAreRefusedByName) {
         {call("get_routine", R"({"name_or_id":null})"), refused("missing required parameter \"name_or_id\"")},
         {call("delete_flow", R"({"flow":" ","confirm":"yes"})"), refused("missing required parameter \"flow\"")},
     });
+}
+
+}  // namespace
+}  // namespace orvane::mcp
+
+namespace orvane::mcp {
+namespace {
+
+// Which tools carry an outputSchema, by revision: none before 2025-06-18, objects only before
+// 2026-07-28, arrays too after.
+TEST(McpEras, OutputSchemasFollowTheRevision) {
+    auto schemas = [](const std::string& first_line, const std::string& list_line) {
+        Session session;
+        if (!first_line.empty()) session.answer(first_line);
+        std::set<std::string> with;
+        const json listed = *session.answer(list_line);
+        for (const auto& tool : listed.at("result").at("tools"))
+            if (tool.contains("outputSchema")) with.insert(tool.at("name").get<std::string>());
+        return with;
+    };
+    const std::string legacy_list = R"({"id":1,"method":"tools/list"})";
+    auto init = [](const std::string& v) {
+        return R"({"id":0,"method":"initialize","params":{"protocolVersion":")" + v + R"("}})";
+    };
+    const std::set<std::string> objects = {"get_routine",     "get_meeting",  "get_library_item", "get_todo_prompt",
+                                           "update_todo",     "delete_todo",  "delete_routine"};
+    std::set<std::string> all = objects;
+    all.insert({"list_routines", "get_outputs", "search_memory", "list_meetings", "search_library", "list_todos"});
+    EXPECT_EQ(schemas("", legacy_list), std::set<std::string>{});
+    EXPECT_EQ(schemas(init("2024-11-05"), legacy_list), std::set<std::string>{});
+    EXPECT_EQ(schemas(init("2025-06-18"), legacy_list), objects);
+    EXPECT_EQ(schemas(init("2025-11-25"), legacy_list), objects);
+    EXPECT_EQ(schemas("", R"({"id":1,"method":"tools/list","params":{)" + kMeta + "}}"), all);
+
+    // A schema is the record's member list: every member required, an optional one nullable.
+    Session session;
+    const json tools = session.answer(R"({"id":1,"method":"tools/list","params":{)" + kMeta + "}}")->at("result").at("tools");
+    for (const auto& tool : tools) {
+        if (tool.at("name") != "get_todo_prompt") continue;
+        EXPECT_EQ(tool.at("outputSchema"), json::parse(R"({"type":"object","required":["id","text","prompt"],
+            "properties":{"id":{"type":"string"},"text":{"type":"string"},"prompt":{"type":["string","null"]}}})"));
+    }
 }
 
 }  // namespace
