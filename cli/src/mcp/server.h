@@ -1,13 +1,16 @@
 #pragma once
 // `orvane mcp`: a Model Context Protocol server speaking JSON-RPC 2.0 over standard input and
 // output, one message per line. Every line is answered (or dropped) before the next is read.
+// Both protocol eras are served (see protocol_era.h).
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "mcp/line_reader.h"
+#include "mcp/protocol_era.h"
 
 namespace orvane::mcp {
 
@@ -28,16 +31,48 @@ int serve();
 // an error and skipped (see kMaxLineBytes in line_reader.h).
 int serve(std::istream& in, std::ostream& out, std::ostream& err, std::size_t max_line = kMaxLineBytes);
 
-// The answer to one input line, or nothing when the line gets none (blank lines and
-// notifications).
+// The server's one piece of state: the revision the legacy handshake chose, which requests
+// without modern _meta follow.
+class Session {
+public:
+    // The answer line to one input line (compact JSON, no newline), or nothing when the line
+    // gets none (blank lines, notifications, a batch of notifications).
+    std::optional<std::string> answer_text(std::string_view line);
+    // The same answer as a value; ids are as parsed, so an id beyond 64 bits reads as a double.
+    std::optional<nlohmann::json> answer(std::string_view line);
+
+    Revision legacy_revision() const { return legacy_; }
+
+private:
+    struct Reply;
+    std::optional<Reply> reply(std::string_view line);
+    std::optional<nlohmann::json> answer_message(const nlohmann::json& message);
+    nlohmann::json dispatch(const nlohmann::json& id, const std::string& method, const nlohmann::json* params);
+    nlohmann::json dispatch_modern(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
+                                   const RequestEra& era);
+
+    Revision legacy_ = kDefaultLegacyRevision;
+};
+
+// The answer to one input line in a session of its own, or nothing when the line gets none.
 std::optional<nlohmann::json> answer_line(std::string_view line);
 
 // {"id": id, "jsonrpc": "2.0", "result": result}
 nlohmann::json rpc_result(const nlohmann::json& id, nlohmann::json result);
 // {"error": {"code": code, "message": message}, "id": id, "jsonrpc": "2.0"}
 nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view message);
+// The same with the error's "data" member.
+nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view message, nlohmann::json data);
 
+// The revision initialize answers for the given params (nullptr when there are none).
+Revision initialize_revision(const nlohmann::json* params);
 // The result of initialize for the given params (nullptr when there are none).
 nlohmann::json initialize_result(const nlohmann::json* params);
+// The result of server/discover (without the modern _meta and resultType every result gets).
+nlohmann::json discover_result();
+
+// How long a client may keep the catalogue and the discovery answer: they change only with the
+// program, and a new program is a new process.
+inline constexpr std::int64_t kCacheTtlMs = 3'600'000;
 
 }  // namespace orvane::mcp
