@@ -142,9 +142,8 @@ TEST_F(McpToolsE2e, Meetings) {
     std::string whole = value(r[2]).at("transcription");
     EXPECT_EQ(whole.find(kTruncatedNote), std::string::npos);
     EXPECT_GT(whole.size(), cut.size());
-    // Meetings are found by their exact id only.
-    EXPECT_EQ(failure(r[3]), "no meeting found with id \"" + q3.substr(0, 8) +
-                                 "\"\nRun `orvane meetings list` to see recorded meetings.");
+    // A unique id prefix finds it, as `meetings show` does.
+    EXPECT_EQ(value(r[3]).at("id"), q3);
 }
 
 TEST_F(McpToolsE2e, Library) {
