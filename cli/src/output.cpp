@@ -170,12 +170,21 @@ ActionResult<Answer> confirm(const std::string& prompt, const std::string& refus
     std::fflush(io.err);
     std::string line;
     errno = 0;
+    bool ended_line = false;
     for (int c; (c = std::fgetc(io.in)) != EOF;) {
-        if (c == '\n') break;
+        if (c == '\n') {
+            ended_line = true;
+            break;
+        }
         line += static_cast<char>(c);
     }
     if (std::ferror(io.in))
         return std::unexpected(ActionError::message(fmt::format("could not read confirmation: {}", std::strerror(errno))));
+    // Ctrl-D echoes no newline: end the prompt's line, or what follows is written onto it.
+    if (!ended_line) {
+        err("\n");
+        std::fflush(io.err);
+    }
     // End of input before any answer counts as no, as does anything but yes.
     return is_yes(line) ? Answer::Yes : Answer::No;
 }
