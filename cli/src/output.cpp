@@ -137,17 +137,17 @@ void print_json_error(const std::string& message) {
 }
 
 std::optional<std::string> cut_list_notice(std::size_t shown, std::optional<std::uint64_t> total, bool more,
-                                           std::string_view what, std::string_view how_more) {
+                                           const CountedNoun& what, std::string_view how_more) {
     if (total) {
         if (*total <= shown) return std::nullopt;
-        return fmt::format("Showing {} of {} {}; {}.\n", shown, *total, what,
+        return fmt::format("Showing {} of {} {}; {}.\n", shown, *total, what.for_count(*total),
                            fmt::format(fmt::runtime(how_more), *total));
     }
     if (!more) return std::nullopt;
-    return fmt::format("Showing the first {} {}; {}.\n", shown, what, how_more);
+    return fmt::format("Showing the first {} {}; {}.\n", shown, what.for_count(shown), how_more);
 }
 
-void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, std::string_view what,
+void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, const CountedNoun& what,
                    std::string_view how_more) {
     if (auto notice = cut_list_notice(shown, total, more, what, how_more)) err(*notice);
 }

@@ -83,10 +83,15 @@ int report(bool json, const std::expected<T, E>& result) {
 // The notice for a listing its limit cut short (nothing when it was not cut): with the total
 // when one query could count it, and how to see more. `shown` is what was printed, `more`
 // how many rows lay past it (1 when the listing only knows there are more).
+// What was listed, as one and as several ("output", "outputs").
+struct CountedNoun {
+    std::string_view one, many;
+    std::string_view for_count(std::uint64_t n) const { return n == 1 ? one : many; }
+};
 std::optional<std::string> cut_list_notice(std::size_t shown, std::optional<std::uint64_t> total, bool more,
-                                           std::string_view what, std::string_view how_more);
+                                           const CountedNoun& what, std::string_view how_more);
 // Writes that notice on stderr, so standard output stays the list itself.
-void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, std::string_view what,
+void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, const CountedNoun& what,
                    std::string_view how_more);
 
 enum class Answer { Yes, No };

@@ -48,7 +48,7 @@ ActionResult<void> cmd_memory_search(const KnowledgeSearchRequest& request, bool
     if (!found) return std::unexpected(refusal(found.error()));
     if (json) print_json(ojson(found->hits));
     else print_memory_hits(found->hits, request.query);
-    note_cut_list(found->hits.size(), std::nullopt, found->more, "memory entries", "pass a larger --limit to see more");
+    note_cut_list(found->hits.size(), std::nullopt, found->more, {"memory entry", "memory entries"}, "pass a larger --limit to see more");
     return {};
 }
 
@@ -57,7 +57,7 @@ LookupResult<void> cmd_meetings_list(std::uint64_t limit, bool json) {
     if (!page) return std::unexpected(page.error());
     if (json) print_json_list(page->records);
     else print_meetings_table(page->records);
-    note_cut_list(page->records.size(), page->total, false, "meetings", "pass --limit {} to see them all");
+    note_cut_list(page->records.size(), page->total, false, {"meeting", "meetings"}, "pass --limit {} to see them all");
     return {};
 }
 
@@ -74,7 +74,7 @@ ActionResult<void> cmd_library_list(const LibraryListRequest& request, bool json
     if (!page) return std::unexpected(page.error());
     if (json) print_json_list(page->records);
     else print_library_table(page->records);
-    note_cut_list(page->records.size(), page->total, false, "library items", "pass --limit {} to see them all");
+    note_cut_list(page->records.size(), page->total, false, {"library item", "library items"}, "pass --limit {} to see them all");
     return {};
 }
 
@@ -104,7 +104,7 @@ ActionResult<void> cmd_library_search(const KnowledgeSearchRequest& request, boo
     if (!found) return std::unexpected(refusal(found.error()));
     if (json) print_json_list(found->hits);
     else print_library_hits(found->hits, request.query);
-    note_cut_list(found->hits.size(), std::nullopt, found->more, "library items", "pass a larger --limit to see more");
+    note_cut_list(found->hits.size(), std::nullopt, found->more, {"library item", "library items"}, "pass a larger --limit to see more");
     return {};
 }
 

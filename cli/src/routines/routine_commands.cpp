@@ -97,7 +97,7 @@ LookupResult<void> cmd_outputs(const OutputsArgs& a) {
             if (o.content) o.content = truncate_text(*o.content, false);
     if (a.json) print_json_list(*outputs);
     else print_outputs(routine.name, *outputs);
-    note_cut_list(outputs->size(), std::nullopt, more, "outputs", "pass a larger --limit to see more");
+    note_cut_list(outputs->size(), std::nullopt, more, {"output", "outputs"}, "pass a larger --limit to see more");
     return {};
 }
 
