@@ -207,13 +207,7 @@ ActionResult<std::optional<std::string>> new_flow_schedule(const std::optional<s
 }
 
 void add_flows_commands(Cli& cli) {
-    // Alone, the group prints its help, as the program does without arguments.
-    auto help = std::make_shared<CLI::App*>(nullptr);
-    auto* group = cli.add_command("flows", "Build and run flows: routines chained into one graph", [help] {
-        out((*help)->help());
-        return 0;
-    });
-    *help = group;
+    auto* group = cli.add_group("flows", "Build and run flows: routines chained into one graph");
 
     auto made = [&](const std::string& name, const std::string& help, Handler handler) {
         auto o = std::make_shared<FlowOptions>();

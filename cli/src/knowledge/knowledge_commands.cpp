@@ -36,12 +36,7 @@ CLI::Validator search_words_check() {
         "");
 }
 
-// A group that only dispatches: the parser insists on one of its subcommands.
-CLI::App* add_group(Cli& cli, const std::string& name, const std::string& help) {
-    auto* group = cli.add_command(name, help, [] { return 2; });
-    group->require_subcommand(1);
-    return group;
-}
+CLI::App* add_group(Cli& cli, const std::string& name, const std::string& help) { return cli.add_group(name, help); }
 
 ActionResult<void> cmd_memory_search(const KnowledgeSearchRequest& request, bool json) {
     auto found = search_memory_entries(request);

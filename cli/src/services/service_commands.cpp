@@ -47,15 +47,7 @@ ActionResult<void> call_built(const std::string& tool, std::expected<json, std::
 }
 
 // Alone, a group prints its own help, as the program does without arguments.
-CLI::App* add_help_group(Cli& cli, const std::string& name, const std::string& help) {
-    auto self = std::make_shared<CLI::App*>(nullptr);
-    auto* group = cli.add_command(name, help, [self] {
-        out((*self)->help());
-        return 0;
-    });
-    *self = group;
-    return group;
-}
+CLI::App* add_help_group(Cli& cli, const std::string& name, const std::string& help) { return cli.add_group(name, help); }
 
 // A --limit of any whole number, read as at most 255; the command clamps it further to what its
 // tool accepts, as the help and the skill document promise.

@@ -155,7 +155,7 @@ TEST_F(KnowledgeE2e, HelpListsTheReadingCommandsInOrder) {
 
 TEST_F(KnowledgeE2e, ParserRefusalsExitWithTwoBeforeRunning) {
     std::vector<std::vector<std::string>> cases = {
-        {"memory"}, {"meetings"}, {"library"},                 // a group needs a subcommand
+        {"memory", "bogus"}, {"library", "bogus"},             // not one of the group's commands
         {"meetings", "list", "--limit", "-1"},                 // limits are unsigned
         {"todos", "list", "--limit", "many"}, {"memory", "search", "x", "--limit", "-5"},
         {"library", "show"}, {"todos", "show"},               // the handle is required
