@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "completion/complete.h"
 #include "io.h"
+#include "option_facts.h"
 #include "output.h"
 #include "output_status.h"
 
@@ -20,6 +21,8 @@ Cli::Cli() : app_(std::make_unique<CLI::App>("Companion CLI for the Orvane macOS
     app_->fallthrough();
     app_->require_subcommand(1);
     app_->option_defaults()->always_capture_default(false);
+    // Every command below inherits it when added.
+    app_->formatter(std::make_shared<FactsFormatter>());
 }
 
 CLI::App* Cli::add_command(CLI::App& parent, const std::string& name, const std::string& help,

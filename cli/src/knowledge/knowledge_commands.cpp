@@ -178,7 +178,7 @@ void add_meetings_commands(Cli& cli) {
         auto json = std::make_shared<bool>(false);
         auto* show = cli.add_command(*group, "show", "Show one meeting's transcript and notes",
                                      [=] { return report(*json, cmd_meetings_show(*request, *json)); });
-        show->add_option("ID", request->id, "Meeting id")->required();
+        show->add_option("ID", request->id, "Meeting id, or a unique id prefix of 4 or more characters")->required();
         show->add_flag("--full", request->full, "Print the full transcript without truncation");
         add_json_flag(show, *json);
     }

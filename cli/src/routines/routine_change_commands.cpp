@@ -221,7 +221,7 @@ void add_routine_change_commands(Cli& cli) {
         auto o = std::make_shared<RoutineOptions>();
         auto* cmd = cli.add_command("edit", "Edit an existing routine (requires the Orvane app to be running)",
                                     [=] { return report(o->json, cmd_edit(*typed, *o)); });
-        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
         cmd->add_option("--name", o->name, "New routine name")->option_text("NAME");
         cmd->add_option("--prompt", o->prompt, "New prompt")->option_text("PROMPT")->check(prompt_check());
         cmd->add_option("--description", o->description, "New description")->option_text("DESCRIPTION");
@@ -246,7 +246,7 @@ void add_routine_change_commands(Cli& cli) {
         auto force = std::make_shared<bool>(false);
         auto* cmd = cli.add_command("delete", "Delete a routine (requires the Orvane app to be running)",
                                     [=] { return report_plain(cmd_delete(*typed, *force)); });
-        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
         cmd->add_flag("--force", *force, "Skip the confirmation prompt");
     }
     for (bool enabled : {true, false}) {
@@ -255,7 +255,7 @@ void add_routine_change_commands(Cli& cli) {
                                     enabled ? "Enable a routine (requires the Orvane app to be running)"
                                             : "Disable a routine (requires the Orvane app to be running)",
                                     [=] { return report_plain(cmd_set_enabled(*typed, enabled)); });
-        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
     }
     {
         auto typed = std::make_shared<std::string>();
@@ -263,7 +263,7 @@ void add_routine_change_commands(Cli& cli) {
         auto json = std::make_shared<bool>(false);
         auto* cmd = cli.add_command("run", "Run a routine immediately (requires the Orvane app to be running)",
                                     [=] { return report(*json, cmd_run(*typed, *engine, *json)); });
-        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
         add_choice(cmd, "--engine", *engine, "Engine override for this run only", kEngines, "ENGINE");
         add_json_flag(cmd, *json);
     }

@@ -7,6 +7,7 @@
 #include "answer_fields.h"
 #include "commands.h"
 #include "completion/offered_values.h"
+#include "option_facts.h"
 #include "output.h"
 #include "protocol.h"
 #include "services/invoke_tool.h"
@@ -65,7 +66,7 @@ CLI::Option* add_text(CLI::App* cmd, const std::string& name, std::optional<std:
 
 // The notify command's own --help opens with the long description; the command list keeps the
 // one-line help.
-class LongDescription : public CLI::Formatter {
+class LongDescription : public FactsFormatter {
 public:
     explicit LongDescription(std::string text) : text_(std::move(text)) {}
     std::string make_description(const CLI::App*) const override { return text_ + "\n"; }
@@ -92,7 +93,7 @@ void add_notify_command(Cli& cli) {
     cmd->formatter(std::make_shared<LongDescription>(kNotifyLongHelp));
     cmd->add_option("BODY", o->body, "The notification body: one or two sentences")->required();
     add_text(cmd, "--title", o->title, "Short headline. Defaults to \"Orvane\"", "TITLE");
-    offer_values(cmd->add_option("--kind", o->kind, "What this is about: task_done, routine_output, meeting_ready, todo_due, note"),
+    offer_values(cmd->add_option("--kind", o->kind, "What this is about"),
                  {"task_done", "routine_output", "meeting_ready", "todo_due", "note"})
         ->option_text("KIND")
         ->default_str("task_done");
@@ -130,7 +131,11 @@ void add_service_commands(Cli& cli) {
             return report(*json_flag, invoke_tool_and_print("get_gmail_messages", email_search_args(*o), *json_flag));
         });
         cmd->add_option("QUERY", o->query, "Gmail search query, e.g. \"from:priya@example.com is:unread\"");
-        add_small_limit(cmd, o->limit, "Maximum number of messages (1-20)", "10");
+        // The tool takes 1 to 20; anything else is refused rather than quietly read as 20.
+        cmd->add_option("--limit", o->limit, "Maximum number of messages")
+            ->option_text("LIMIT")
+            ->default_str("10")
+            ->transform(whole_number(1, 20));
         add_text(cmd, "--account", o->account, "Only this inbox, by account email (default: all connected inboxes)",
                  "ACCOUNT");
         add_json_flag(cmd, *json_flag);

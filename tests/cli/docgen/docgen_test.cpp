@@ -156,9 +156,9 @@ TEST(Docgen, NoScriptFallsBackToFileNamesWhereNoPathIsTheValue) {
     EXPECT_TRUE(contains(bash, "\"skill|--install\") echo folder ;;"));
     EXPECT_FALSE(contains(zsh, "_default"));
     EXPECT_TRUE(contains(zsh, "--state-file=[Read the state from a file instead of the argument]:PATH:_files'"));
-    EXPECT_TRUE(contains(zsh, "'--name=[Routine name]:NAME: '"));
+    EXPECT_TRUE(contains(zsh, "'--name=[Routine name \\[required\\]]:NAME: '"));
     EXPECT_TRUE(contains(fish, "-l state-file -r -F"));
-    EXPECT_TRUE(contains(fish, "-l name -x -d 'Routine name'"));
+    EXPECT_TRUE(contains(fish, "-l name -x -d 'Routine name [required]'"));
     EXPECT_FALSE(contains(fish, "-l name -r -F"));
 }
 

@@ -165,8 +165,6 @@ TEST(CommandLineChecks, PromisedClampsClamp) {
         const char* key;
         int want;
     } cases[] = {
-        {{"email", "search", "--limit", "300", "--json"}, "max_results", 20},
-        {{"email", "search", "--limit", "99999999999999999999999", "--json"}, "max_results", 20},
         {{"slack", "read", "--limit", "1000", "--json"}, "message_limit", 200},
     };
     for (const auto& c : cases) {
