@@ -10,6 +10,7 @@
 #include "json_text.h"
 #include "output_status.h"
 #include "record_text.h"
+#include "schedule.h"
 #include "terminal_text.h"
 
 namespace orvane {
@@ -150,6 +151,13 @@ std::optional<std::string> cut_list_notice(std::size_t shown, std::optional<std:
 void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, const CountedNoun& what,
                    std::string_view how_more) {
     if (auto notice = cut_list_notice(shown, total, more, what, how_more)) err(*notice);
+}
+
+void note_if_never_fires(std::string_view cron) {
+    if (!cron_never_fires(cron)) return;
+    err(fmt::format("Warning: \"{}\" never fires: none of the months it names has the day it names. It is sent as "
+                    "given.\n",
+                    cron));
 }
 
 bool is_yes(std::string_view line) {

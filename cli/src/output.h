@@ -90,6 +90,9 @@ struct CountedNoun {
 };
 std::optional<std::string> cut_list_notice(std::size_t shown, std::optional<std::uint64_t> total, bool more,
                                            const CountedNoun& what, std::string_view how_more);
+// Warns on stderr that a cron expression names only days its months lack (31 February). The
+// app accepts such a schedule, so it is sent all the same.
+void note_if_never_fires(std::string_view cron);
 // Writes that notice on stderr, so standard output stays the list itself.
 void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, const CountedNoun& what,
                    std::string_view how_more);

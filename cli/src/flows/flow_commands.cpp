@@ -75,6 +75,7 @@ ActionResult<void> cmd_create(const FlowOptions& o) {
     auto cron = new_flow_schedule(o.schedule);
     if (!cron) return std::unexpected(cron.error());
     const bool scheduled = cron->has_value();
+    if (scheduled) note_if_never_fires(**cron);
     return send_and_print(create_flow({o.name, *cron, o.timezone}, running_app()), o.json, [&](const json& d) {
         std::string name = answer_text(d, "name");
         std::string text = fmt::format("Created \"{}\" (id: {})\n", name, answer_text(d, "id"));

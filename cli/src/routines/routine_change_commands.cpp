@@ -83,6 +83,7 @@ ActionResult<void> cmd_create(const RoutineOptions& o) {
     CreateRoutineRequest request{o.name.value_or(""), o.prompt.value_or(""), o.description, o.schedule, o.cron,
                                  o.timezone,          o.intelligence,        o.engine,      o.write_mode,
                                  typed_count(o.max_iterations)};
+    if (o.cron) note_if_never_fires(*o.cron);
     auto created = on_command_line(create_routine(running_app(), request));
     if (!created) return std::unexpected(created.error());
     if (o.json) {
@@ -100,6 +101,7 @@ ActionResult<void> cmd_edit(const std::string& typed, const RoutineOptions& o) {
     UpdateRoutineRequest request{typed,      o.name,         o.prompt, o.description, o.schedule,
                                  o.cron,     o.timezone,     o.intelligence, o.engine, o.write_mode,
                                  typed_count(o.max_iterations)};
+    if (o.cron) note_if_never_fires(*o.cron);
     auto updated = on_command_line(update_routine(running_app(), request));
     if (!updated) return std::unexpected(updated.error());
     if (o.json) {
