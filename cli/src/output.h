@@ -110,6 +110,36 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
 // The same, fitted to the terminal's width when standard output is a terminal.
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
                          const std::vector<std::size_t>& free_text = {});
+// How a table gives way on a terminal too narrow for it, and what it colours there. Past the
+// width, first the `id_columns` (full ids) show their short form; then the widest `free_text`
+// column is cut with an ellipsis, down to 10 columns; then the widest column of all, so the
+// table fits exactly.
+struct TableLayout {
+    std::vector<std::size_t> free_text;
+    std::vector<std::size_t> id_columns;
+    std::vector<std::size_t> status_columns;  // status words coloured, when colour is on
+};
+// Where the table goes: `max_width` columns (0: no limit); on a terminal every cell is shown
+// through visible_controls here, so the text goes out with out_styled; with `colour` (on a
+// terminal only) headers are bold and status words coloured.
+struct TableStyle {
+    std::size_t max_width = 0;
+    bool terminal = false;
+    bool colour = false;
+};
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const TableLayout& layout, const TableStyle& style);
+// The same for the current Io: fitted and coloured only when standard output is a terminal
+// (colour also not under NO_COLOR). Print it with out_styled.
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const TableLayout& layout);
+// A status word for the current Io, to print with out_styled: in its colour ("failed" red) on a
+// terminal with colour on; any other word with its controls shown visibly on a terminal.
+std::string status_word(std::string_view word);
+// Writes text that already shows stored controls visibly where it must (render_table's with a
+// layout, paint_status's), so the colour codes in it reach the terminal.
+void out_styled(std::string_view s);
+
 // "  {label padded to 14} {value}\n": a field line of every detail view.
 std::string field_line(std::string_view label, std::string_view value);
 std::string short_id(std::string_view id);

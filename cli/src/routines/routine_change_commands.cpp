@@ -158,7 +158,8 @@ ActionResult<void> cmd_run(const std::string& typed, const std::optional<std::st
         return {};
     }
     const auto* status = find_field(ran->data, "status");
-    out(fmt::format("Run finished: {}\n", status && status->is_string() ? status->get<std::string>() : "unknown"));
+    out_styled(fmt::format("Run finished: {}\n",
+                           status_word(status && status->is_string() ? status->get<std::string>() : "unknown")));
     out(fmt::format("View the output with: orvane outputs \"{}\" --last\n", ran->routine.name));
     return {};
 }
