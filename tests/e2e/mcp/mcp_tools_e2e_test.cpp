@@ -86,6 +86,12 @@ TEST_F(McpToolsE2e, GetRoutineByIdOrNameIgnoringCase) {
     // The seed holds "Weekly review" and "weekly review": a name shared ignoring case.
     EXPECT_TRUE(failure(call("get_routine", {{"name_or_id", "WEEKLY review"}}))
                     .starts_with("multiple routines are named \"WEEKLY review\" — pick one by id:\n  "));
+    // A unique start of the id, as `orvane show` takes it; too short a start is no handle.
+    const std::string id = by_name.at("id");
+    EXPECT_EQ(value(call("get_routine", {{"name_or_id", id.substr(0, 8)}})), by_name);
+    EXPECT_EQ(failure(call("get_routine", {{"name_or_id", id.substr(0, 3)}})),
+              "no routine found matching \"" + id.substr(0, 3) +
+                  "\" (tried id, then name, then id prefix)\nRun `orvane list` to see what exists.");
 }
 
 TEST_F(McpToolsE2e, GetOutputsLimitsAndTruncation) {
