@@ -271,8 +271,12 @@ TEST(Docgen, HelpManPageAndCompletionsTellTheSameFacts) {
             SCOPED_TRACE(c->joined() + " " + o.name);
             ++told;
             const std::string notes = orvane::value_notes(o.choices, o.range);
-            if (!notes.empty()) EXPECT_TRUE(contains(help, notes)) << help;
-            if (o.required) EXPECT_TRUE(contains(help, o.value_name + " REQUIRED")) << help;
+            if (!notes.empty()) {
+                EXPECT_TRUE(contains(help, notes)) << help;
+            }
+            if (o.required) {
+                EXPECT_TRUE(contains(help, o.value_name + " REQUIRED")) << help;
+            }
             EXPECT_TRUE(contains(fish, "-l " + o.name.substr(2)) && contains(fish, o.described())) << o.described();
             if (!o.offered().empty()) {
                 std::string values;
@@ -280,9 +284,10 @@ TEST(Docgen, HelpManPageAndCompletionsTellTheSameFacts) {
                 EXPECT_TRUE(contains(bash, "\"" + c->joined() + "|" + o.name + "\") echo \"" + values + "\""));
                 EXPECT_TRUE(contains(zsh, "(" + values + ")"));
             }
-            if (o.range)
+            if (o.range) {
                 EXPECT_TRUE(contains(man, "A whole number from " + std::to_string(o.range->min) + " to " +
                                               std::to_string(o.range->max) + "."));
+            }
         }
     }
     // The options the help once left silent: a required text, a set, a range.
