@@ -8,6 +8,8 @@
 #include "commands.h"
 #include "completion/complete.h"
 #include "io.h"
+#include "option_facts.h"
+#include "output.h"
 #include "output_status.h"
 
 namespace orvane {
@@ -19,6 +21,8 @@ Cli::Cli() : app_(std::make_unique<CLI::App>("Companion CLI for the Orvane macOS
     app_->fallthrough();
     app_->require_subcommand(1);
     app_->option_defaults()->always_capture_default(false);
+    // Every command below inherits it when added.
+    app_->formatter(std::make_shared<FactsFormatter>());
 }
 
 CLI::App* Cli::add_command(CLI::App& parent, const std::string& name, const std::string& help,
@@ -29,6 +33,23 @@ CLI::App* Cli::add_command(CLI::App& parent, const std::string& name, const std:
         if (!command_.handler) command_.handler = h;
     });
     return sub;
+}
+
+CLI::App* Cli::add_group(const std::string& name, const std::string& help) {
+    auto self = std::make_shared<CLI::App*>(nullptr);
+    CLI::App* group = add_command(name, help, [self] {
+        out(help_of(**self));
+        return 0;
+    });
+    *self = group;
+    return group;
+}
+
+std::string help_of(const CLI::App& app) {
+    std::string above;
+    for (const CLI::App* p = app.get_parent(); p; p = p->get_parent())
+        if (!p->get_name().empty()) above = above.empty() ? p->get_name() : p->get_name() + " " + above;
+    return app.help(above);
 }
 
 namespace {
@@ -134,7 +155,7 @@ void add_help_command(Cli& cli) {
             target = next;
             parent += " " + name;
         }
-        write_raw(current_io().out, target->help());
+        write_raw(current_io().out, help_of(*target));
         return 0;
     });
     cmd->add_option("COMMAND", *path, "The subcommand whose help to print");

@@ -35,6 +35,9 @@ public:
     CLI::App* add_command(const std::string& name, const std::string& help, std::function<int()> handler) {
         return add_command(*app_, name, help, std::move(handler));
     }
+    // A top-level group of subcommands. Alone it prints its own help and succeeds, as the
+    // program does without arguments: every group behaves alike.
+    CLI::App* add_group(const std::string& name, const std::string& help);
 
     // The exit status when parsing ends the program (help, version, usage error), else nothing.
     std::optional<int> parse(int argc, char** argv);
@@ -53,6 +56,10 @@ private:
     std::vector<std::function<void()>> checks_;
     std::vector<std::string> raw_args_;
 };
+
+// The help text of `app` with its whole path in the usage line ("orvane flows"), however it was
+// reached (the parser's --help, `orvane help flows`, a bare group).
+std::string help_of(const CLI::App& app);
 
 int run(const Command& command);
 // The top-level commands, grouped by the function that adds them.

@@ -27,6 +27,9 @@ struct LookupError {
         AmbiguousLibraryItem,
         TodoNotFound,
         AmbiguousTodo,
+        AmbiguousRoutineId,  // several routines' ids start with what was typed
+        AmbiguousMeeting,
+        BlankTodo,           // an empty or blank to-do reference, which would match every to-do's text
     };
     Kind kind;
     std::string subject;     // path, query, id or the database's message

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "answer_fields.h"
 #include "input_reader.h"
 #include "knowledge_queries.h"
 #include "ownership.h"
@@ -69,6 +70,11 @@ LookupResult<Db> open_db() {
 
 std::string candidate_line(const std::string& id, const std::string& label) { return "  " + id + "  " + label; }
 
+bool long_enough_for_id_prefix(const std::string& typed) {
+    // Counted in characters; fewer would match too many ids to be a handle worth trying.
+    return char_count(typed) >= kMinIdPrefixLength;
+}
+
 LookupResult<Routine> resolve_routine(const Db& db, const std::string& typed) {
     auto by_id = get_routine(db, typed);
     if (!by_id) return std::unexpected(LookupError::database(by_id.error()));
@@ -76,13 +82,44 @@ LookupResult<Routine> resolve_routine(const Db& db, const std::string& typed) {
     auto by_name = find_routines_by_name(db, typed);
     if (!by_name) return std::unexpected(LookupError::database(by_name.error()));
     if (by_name->size() == 1) return std::move(by_name->front());
-    if (by_name->empty()) return std::unexpected(LookupError{LookupError::Kind::RoutineNotFound, typed, {}});
-    std::string list;
-    for (const auto& r : *by_name) {
-        if (!list.empty()) list += "\n";
-        list += candidate_line(r.id, r.name);
+    auto candidates_of = [](const std::vector<Routine>& routines) {
+        std::string list;
+        for (const auto& r : routines) {
+            if (!list.empty()) list += "\n";
+            list += candidate_line(r.id, r.name);
+        }
+        return list;
+    };
+    if (!by_name->empty())
+        return std::unexpected(LookupError{LookupError::Kind::AmbiguousRoutine, typed, candidates_of(*by_name)});
+    if (long_enough_for_id_prefix(typed)) {
+        auto by_prefix = find_routines_by_id_prefix(db, typed, kIdPrefixCandidateLimit);
+        if (!by_prefix) return std::unexpected(LookupError::database(by_prefix.error()));
+        if (by_prefix->size() == 1) return std::move(by_prefix->front());
+        if (by_prefix->size() > 1)
+            return std::unexpected(LookupError{LookupError::Kind::AmbiguousRoutineId, typed, candidates_of(*by_prefix)});
     }
-    return std::unexpected(LookupError{LookupError::Kind::AmbiguousRoutine, typed, list});
+    return std::unexpected(LookupError{LookupError::Kind::RoutineNotFound, typed, {}});
+}
+
+LookupResult<Meeting> resolve_meeting(const Db& db, const std::string& typed) {
+    auto exact = get_meeting(db, typed);
+    if (!exact) return std::unexpected(LookupError::database(exact.error()));
+    if (*exact) return std::move(**exact);
+    if (long_enough_for_id_prefix(typed)) {
+        auto by_prefix = find_meetings_by_id_prefix(db, typed, kIdPrefixCandidateLimit);
+        if (!by_prefix) return std::unexpected(LookupError::database(by_prefix.error()));
+        if (by_prefix->size() == 1) return std::move(by_prefix->front());
+        if (by_prefix->size() > 1) {
+            std::string list;
+            for (const Meeting& m : *by_prefix) {
+                if (!list.empty()) list += "\n";
+                list += candidate_line(m.id, m.meeting_title);
+            }
+            return std::unexpected(LookupError{LookupError::Kind::AmbiguousMeeting, typed, std::move(list)});
+        }
+    }
+    return std::unexpected(LookupError{LookupError::Kind::MeetingNotFound, typed, {}});
 }
 
 LookupResult<Routine> resolve_routine_id(const std::string& typed) {
@@ -118,6 +155,8 @@ LookupError ambiguous_todo(const std::string& query, const std::vector<Todo>& ca
 }
 
 LookupResult<Todo> resolve_todo(const Db& db, const std::string& query, bool want_completed) {
+    // Blank text is a substring of every to-do: a script's empty variable must not pick one.
+    if (trim_whitespace(query).empty()) return std::unexpected(LookupError{LookupError::Kind::BlankTodo, query, {}});
     auto exact = get_todo(db, query);
     if (!exact) return std::unexpected(LookupError::database(exact.error()));
     if (*exact) return std::move(**exact);

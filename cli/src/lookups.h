@@ -17,16 +17,25 @@ namespace orvane {
 // The app's database, read-only. NoData when the file is not there.
 LookupResult<Db> open_db();
 
-// An exact id first, then a case-insensitive whole name.
+// Typed text this long or longer may be a unique id prefix, as short ids are used elsewhere.
+inline constexpr std::size_t kMinIdPrefixLength = 4;
+// Prefix lookups consider this many matches; more only lengthen the ambiguity list.
+inline constexpr std::int64_t kIdPrefixCandidateLimit = 50;
+bool long_enough_for_id_prefix(const std::string& typed);
+
+// An exact id first, then a case-insensitive whole name, then a unique id prefix.
 LookupResult<Routine> resolve_routine(const Db& db, const std::string& typed);
 // Opens the database and resolves.
 LookupResult<Routine> resolve_routine_id(const std::string& typed);
+
+// An exact id, then a unique id prefix.
+LookupResult<Meeting> resolve_meeting(const Db& db, const std::string& typed);
 
 // "  {id}  {label}" lines joined with newlines, as every ambiguity message lists candidates.
 std::string candidate_line(const std::string& id, const std::string& label);
 
 
-// Tries the exact id, then a case-insensitive substring of the text, then (for queries made of
+// Refuses a blank query. Tries the exact id, then a case-insensitive substring of the text, then (for queries made of
 // hex digits and "-") an id prefix. Several text matches are narrowed to the one whose completion
 // state is `want_completed`, if exactly one is.
 LookupResult<Todo> resolve_todo(const Db& db, const std::string& query, bool want_completed);

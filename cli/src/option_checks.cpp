@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "option_facts.h"
+
 namespace orvane {
 
 namespace {
@@ -38,9 +40,10 @@ std::optional<std::string> whole_number_refusal(std::string& typed, std::uint64_
 }
 
 CLI::Validator whole_number(std::uint64_t min, std::optional<std::uint64_t> max) {
+    // A bounded number is named for its range, which the help and the completions read back.
     return CLI::Validator(
-        [min, max](std::string& typed) { return whole_number_refusal(typed, min, max).value_or(std::string()); },
-        "");
+        [min, max](std::string& typed) { return whole_number_refusal(typed, min, max).value_or(std::string()); }, "",
+        max ? range_validator_name({min, *max}) : std::string());
 }
 
 CLI::Validator whole_number_capped(std::uint64_t cap) {

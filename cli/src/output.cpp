@@ -1,6 +1,9 @@
 #include "output.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +13,7 @@
 #include "json_text.h"
 #include "output_status.h"
 #include "record_text.h"
+#include "schedule.h"
 #include "terminal_text.h"
 
 namespace orvane {
@@ -137,19 +141,26 @@ void print_json_error(const std::string& message) {
 }
 
 std::optional<std::string> cut_list_notice(std::size_t shown, std::optional<std::uint64_t> total, bool more,
-                                           std::string_view what, std::string_view how_more) {
+                                           const CountedNoun& what, std::string_view how_more) {
     if (total) {
         if (*total <= shown) return std::nullopt;
-        return fmt::format("Showing {} of {} {}; {}.\n", shown, *total, what,
+        return fmt::format("Showing {} of {} {}; {}.\n", shown, *total, what.for_count(*total),
                            fmt::format(fmt::runtime(how_more), *total));
     }
     if (!more) return std::nullopt;
-    return fmt::format("Showing the first {} {}; {}.\n", shown, what, how_more);
+    return fmt::format("Showing the first {} {}; {}.\n", shown, what.for_count(shown), how_more);
 }
 
-void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, std::string_view what,
+void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, const CountedNoun& what,
                    std::string_view how_more) {
     if (auto notice = cut_list_notice(shown, total, more, what, how_more)) err(*notice);
+}
+
+void note_if_never_fires(std::string_view cron) {
+    if (!cron_never_fires(cron)) return;
+    err(fmt::format("Warning: \"{}\" never fires: none of the months it names has the day it names. It is sent as "
+                    "given.\n",
+                    cron));
 }
 
 bool is_yes(std::string_view line) {
@@ -170,65 +181,149 @@ ActionResult<Answer> confirm(const std::string& prompt, const std::string& refus
     std::fflush(io.err);
     std::string line;
     errno = 0;
+    bool ended_line = false;
     for (int c; (c = std::fgetc(io.in)) != EOF;) {
-        if (c == '\n') break;
+        if (c == '\n') {
+            ended_line = true;
+            break;
+        }
         line += static_cast<char>(c);
     }
     if (std::ferror(io.in))
         return std::unexpected(ActionError::message(fmt::format("could not read confirmation: {}", std::strerror(errno))));
+    // Ctrl-D echoes no newline: end the prompt's line, or what follows is written onto it.
+    if (!ended_line) {
+        err("\n");
+        std::fflush(io.err);
+    }
     // End of input before any answer counts as no, as does anything but yes.
     return is_yes(line) ? Answer::Yes : Answer::No;
 }
 
-std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
-                         const std::vector<std::size_t>& free_text, std::size_t max_width) {
-    // Widths in terminal columns, so wide characters and emoji keep the later columns in line.
-    std::vector<std::size_t> widths(headers.size());
-    for (std::size_t c = 0; c < headers.size(); ++c) widths[c] = display_width(headers[c]);
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
-            widths[c] = std::max(widths[c], display_width(row[c]));
-    std::vector<bool> shrunk(widths.size(), false);
-    if (max_width > 0 && !widths.empty()) {
-        // One long free text should not push every row past the terminal's edge: take columns
-        // off the widest free-text column until the table fits or none can give more.
-        constexpr std::size_t kMinFreeText = 10;
-        std::size_t total = 2 * (widths.size() - 1);
-        for (auto w : widths) total += w;
-        while (total > max_width) {
-            std::size_t widest = widths.size();
-            for (std::size_t c : free_text) {
-                if (c >= widths.size()) continue;
-                std::size_t floor = std::max(kMinFreeText, display_width(headers[c]));
-                if (widths[c] <= floor) continue;
-                if (widest == widths.size() || widths[c] > widths[widest]) widest = c;
-            }
-            if (widest == widths.size()) break;
-            --widths[widest];
-            shrunk[widest] = true;
-            --total;
-        }
+namespace {
+
+constexpr std::string_view kBold = "\x1b[1m", kReset = "\x1b[0m";
+
+// The colour of a known status word; empty for any other text.
+std::string_view status_colour(std::string_view word) {
+    static constexpr std::pair<std::string_view, std::string_view> kColours[] = {
+        {"active", "\x1b[32m"},   {"success", "\x1b[32m"},  {"completed", "\x1b[32m"}, {"done", "\x1b[32m"},
+        {"failed", "\x1b[31m"},   {"error", "\x1b[31m"},    {"overdue", "\x1b[31m"},
+        {"paused", "\x1b[33m"},   {"running", "\x1b[33m"},  {"partial", "\x1b[33m"},   {"deferred", "\x1b[33m"},
+    };
+    for (const auto& [name, colour] : kColours)
+        if (name == word) return colour;
+    return {};
+}
+
+// The colour of a status cell: its first known word ("2026-07-01 (overdue)" is overdue).
+std::string_view cell_colour(std::string_view cell) {
+    std::size_t at = 0;
+    while (at < cell.size()) {
+        while (at < cell.size() && !std::isalpha(static_cast<unsigned char>(cell[at]))) ++at;
+        std::size_t end = at;
+        while (end < cell.size() && std::isalpha(static_cast<unsigned char>(cell[end]))) ++end;
+        if (auto colour = status_colour(cell.substr(at, end - at)); !colour.empty()) return colour;
+        at = end;
     }
-    auto line_of = [&](const std::vector<std::string>& cells) {
-        std::string line;
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            if (c) line += "  ";
-            std::string_view cell = c < cells.size() ? std::string_view(cells[c]) : std::string_view{};
-            std::string cut;
-            if (shrunk[c]) {
-                cut = fit_to_width(cell, widths[c]);
-                cell = cut;
+    return {};
+}
+
+bool listed(const std::vector<std::size_t>& columns, std::size_t c) {
+    return std::find(columns.begin(), columns.end(), c) != columns.end();
+}
+
+bool colour_wanted(const Io& io) {
+    // https://no-color.org: set and not empty turns colour off.
+    const char* no_colour = std::getenv("NO_COLOR");
+    if (no_colour && *no_colour) return false;
+    const char* term = std::getenv("TERM");
+    return io.out_is_terminal && !(term && std::string_view(term) == "dumb");
+}
+
+}  // namespace
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const TableLayout& layout, const TableStyle& style) {
+    const std::size_t max_width = style.max_width;
+    const bool colour = style.colour && style.terminal;
+    const std::size_t n = headers.size();
+    // Widths in terminal columns, so wide characters and emoji keep the later columns in line.
+    std::vector<std::size_t> widths(n), short_widths(n);
+    for (std::size_t c = 0; c < n; ++c) widths[c] = short_widths[c] = display_width(headers[c]);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size() && c < n; ++c) {
+            widths[c] = std::max(widths[c], display_width(row[c]));
+            if (listed(layout.id_columns, c)) short_widths[c] = std::max(short_widths[c], display_width(short_id(row[c])));
+        }
+    std::vector<bool> shrunk(n, false), shortened(n, false);
+    if (max_width > 0 && n > 0) {
+        std::size_t total = 2 * (n - 1);
+        for (auto w : widths) total += w;
+        // The ids first: their short form still names each row.
+        for (std::size_t c : layout.id_columns) {
+            if (total <= max_width || c >= n || short_widths[c] >= widths[c]) continue;
+            total -= widths[c] - short_widths[c];
+            widths[c] = short_widths[c];
+            shortened[c] = true;
+        }
+        // Then one column at a time, the widest first: free text down to a readable floor, then
+        // anything, so the lines fit the window exactly.
+        constexpr std::size_t kMinFreeText = 10;
+        auto give_way = [&](auto floor_of, bool free_only) {
+            while (total > max_width) {
+                std::size_t widest = n;
+                for (std::size_t c = 0; c < n; ++c) {
+                    if (free_only && !listed(layout.free_text, c)) continue;
+                    if (widths[c] <= floor_of(c)) continue;
+                    if (widest == n || widths[c] > widths[widest]) widest = c;
+                }
+                if (widest == n) return;
+                --widths[widest];
+                shrunk[widest] = true;
+                --total;
             }
-            line += cell;
-            line.append(widths[c] - std::min(widths[c], display_width(cell)), ' ');
+        };
+        give_way([&](std::size_t c) { return std::max(kMinFreeText, display_width(headers[c])); }, true);
+        give_way([](std::size_t) { return std::size_t{1}; }, false);
+    }
+    auto line_of = [&](const std::vector<std::string>& cells, bool header) {
+        std::string line;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (c) line += "  ";
+            std::string cell = c < cells.size() ? cells[c] : std::string();
+            if (shortened[c] && !header) cell = short_id(cell);
+            if (style.terminal) cell = visible_controls(cell);
+            if (shrunk[c]) cell = fit_to_width(cell, widths[c]);
+            const std::size_t pad = widths[c] - std::min(widths[c], display_width(cell));
+            std::string_view paint = !colour || cell.empty() ? std::string_view{}
+                                     : header                ? kBold
+                                     : listed(layout.status_columns, c) ? cell_colour(cell)
+                                                                        : std::string_view{};
+            if (paint.empty()) line += cell;
+            else line += std::string(paint) + cell + std::string(kReset);
+            line.append(pad, ' ');
         }
         auto end = line.find_last_not_of(" \t\n\r\f\v");
         line.erase(end == std::string::npos ? 0 : end + 1);
         return line;
     };
-    std::string text = line_of(headers);
-    for (const auto& row : rows) text += "\n" + line_of(row);
+    std::string text = line_of(headers, true);
+    for (const auto& row : rows) text += "\n" + line_of(row, false);
     return text;
+}
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const TableLayout& layout) {
+    const Io& io = current_io();
+    return render_table(headers, rows, layout,
+                        TableStyle{io.out_is_terminal ? io.columns : 0, io.out_is_terminal, colour_wanted(io)});
+}
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<std::size_t>& free_text, std::size_t max_width) {
+    // Its text goes out through out(), which shows the controls itself.
+    return render_table(headers, rows, TableLayout{free_text, {}, {}}, TableStyle{max_width, false, false});
 }
 
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
@@ -236,6 +331,15 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
     const Io& io = current_io();
     return render_table(headers, rows, free_text, io.out_is_terminal ? io.columns : 0);
 }
+
+std::string status_word(std::string_view word) {
+    const Io& io = current_io();
+    auto paint = colour_wanted(io) ? status_colour(word) : std::string_view{};
+    if (!paint.empty()) return std::string(paint) + std::string(word) + std::string(kReset);
+    return io.out_is_terminal ? visible_controls(word) : std::string(word);
+}
+
+void out_styled(std::string_view s) { write_all(current_io().out, s); }
 
 std::string field_line(std::string_view label, std::string_view value) {
     return fmt::format("  {:<14} {}\n", label, value);

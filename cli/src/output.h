@@ -94,10 +94,18 @@ int report_run(bool json, const std::expected<RunVerdict, E>& result) {
 // The notice for a listing its limit cut short (nothing when it was not cut): with the total
 // when one query could count it, and how to see more. `shown` is what was printed, `more`
 // how many rows lay past it (1 when the listing only knows there are more).
+// What was listed, as one and as several ("output", "outputs").
+struct CountedNoun {
+    std::string_view one, many;
+    std::string_view for_count(std::uint64_t n) const { return n == 1 ? one : many; }
+};
 std::optional<std::string> cut_list_notice(std::size_t shown, std::optional<std::uint64_t> total, bool more,
-                                           std::string_view what, std::string_view how_more);
+                                           const CountedNoun& what, std::string_view how_more);
+// Warns on stderr that a cron expression names only days its months lack (31 February). The
+// app accepts such a schedule, so it is sent all the same.
+void note_if_never_fires(std::string_view cron);
 // Writes that notice on stderr, so standard output stays the list itself.
-void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, std::string_view what,
+void note_cut_list(std::size_t shown, std::optional<std::uint64_t> total, bool more, const CountedNoun& what,
                    std::string_view how_more);
 
 enum class Answer { Yes, No };
@@ -113,6 +121,36 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
 // The same, fitted to the terminal's width when standard output is a terminal.
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
                          const std::vector<std::size_t>& free_text = {});
+// How a table gives way on a terminal too narrow for it, and what it colours there. Past the
+// width, first the `id_columns` (full ids) show their short form; then the widest `free_text`
+// column is cut with an ellipsis, down to 10 columns; then the widest column of all, so the
+// table fits exactly.
+struct TableLayout {
+    std::vector<std::size_t> free_text;
+    std::vector<std::size_t> id_columns;
+    std::vector<std::size_t> status_columns;  // status words coloured, when colour is on
+};
+// Where the table goes: `max_width` columns (0: no limit); on a terminal every cell is shown
+// through visible_controls here, so the text goes out with out_styled; with `colour` (on a
+// terminal only) headers are bold and status words coloured.
+struct TableStyle {
+    std::size_t max_width = 0;
+    bool terminal = false;
+    bool colour = false;
+};
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const TableLayout& layout, const TableStyle& style);
+// The same for the current Io: fitted and coloured only when standard output is a terminal
+// (colour also not under NO_COLOR). Print it with out_styled.
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const TableLayout& layout);
+// A status word for the current Io, to print with out_styled: in its colour ("failed" red) on a
+// terminal with colour on; any other word with its controls shown visibly on a terminal.
+std::string status_word(std::string_view word);
+// Writes text that already shows stored controls visibly where it must (render_table's with a
+// layout, paint_status's), so the colour codes in it reach the terminal.
+void out_styled(std::string_view s);
+
 // "  {label padded to 14} {value}\n": a field line of every detail view.
 std::string field_line(std::string_view label, std::string_view value);
 std::string short_id(std::string_view id);

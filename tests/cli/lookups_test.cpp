@@ -47,6 +47,17 @@ protected:
         if (title) run("UPDATE library_items SET title = ?2 WHERE id = ?1", id, *title);
     }
 
+    void routine(const std::string& id, const std::string& name, const std::string& created_at) {
+        run("INSERT INTO routines (id, name, system_prompt, created_at, updated_at) VALUES (?1, ?2, 'p', ?3, ?3)", id,
+            name, created_at);
+    }
+
+    void meeting(const std::string& id, const std::string& title, const std::string& start) {
+        run("INSERT INTO meeting_recordings (id, meeting_title, start_time, status, created_at) "
+            "VALUES (?1, ?2, ?3, 'done', ?3)",
+            id, title, start);
+    }
+
     const Db& db() const { return *db_; }
     std::optional<Db> db_;
 };
@@ -159,6 +170,97 @@ TEST_F(LookupDb, TodoDatabaseErrorIsReported) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, LookupError::Kind::Database);
     EXPECT_EQ(r.error().message().rfind("database error: ", 0), 0u) << r.error().message();
+}
+
+TEST_F(LookupDb, ABlankTodoReferenceIsRefusedBeforeAnyMatch) {
+    todo("0a1b2c3d-0000-4000-8000-000000000001", "Buy milk");
+    todo("0a1b2c3d-0000-4000-8000-000000000002", "   spaced   ");
+    for (const std::string q : {"", " ", "\t\n", "\u3000"}) {
+        for (bool want : {false, true}) {
+            auto r = resolve_todo(db(), q, want);
+            ASSERT_FALSE(r) << "[" << q << "] matched " << r->id;
+            EXPECT_EQ(r.error().kind, LookupError::Kind::BlankTodo);
+            EXPECT_EQ(r.error().message(),
+                      "no to-do given: the reference is empty — pass its id, a piece of its id, or some of its text");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- routines and meetings
+
+TEST_F(LookupDb, RoutineResolvesByIdThenNameThenUniqueIdPrefix) {
+    routine("20b0c148-1111-4000-8000-000000000001", "Weekly review", "2026-01-01T00:00:00Z");
+    routine("20b0c148-2222-4000-8000-000000000002", "Inbox triage", "2026-01-02T00:00:00Z");
+    routine("7a7a0000-0000-4000-8000-000000000003", "20b0", "2026-01-03T00:00:00Z");
+    routine("Ab%_0000-0000-4000-8000-000000000004", "Odd id", "2026-01-04T00:00:00Z");
+    struct Case {
+        std::string typed;
+        std::string id;  // empty: not found
+    };
+    const std::vector<Case> cases = {
+        {"20b0c148-1111-4000-8000-000000000001", "20b0c148-1111-4000-8000-000000000001"},
+        {"weekly REVIEW", "20b0c148-1111-4000-8000-000000000001"},
+        {"20b0", "7a7a0000-0000-4000-8000-000000000003"},  // a name beats an id prefix
+        {"20b0c148-1", "20b0c148-1111-4000-8000-000000000001"},
+        {"20b0c148-2222", "20b0c148-2222-4000-8000-000000000002"},
+        {"7a7a", "7a7a0000-0000-4000-8000-000000000003"},
+        {"Ab%_", "Ab%_0000-0000-4000-8000-000000000004"},  // taken as written, not as a pattern
+        {"7a7", ""},                                        // shorter than a prefix may be
+        {"7A7A", ""},                                       // ids keep their case
+        {"ab%_", ""},
+        {"Ab%%", ""},
+        {"000000000003", ""},  // inside an id is not a prefix
+    };
+    for (const auto& c : cases) {
+        auto r = resolve_routine(db(), c.typed);
+        if (c.id.empty()) {
+            ASSERT_FALSE(r) << c.typed << " matched " << r->id;
+            EXPECT_EQ(r.error().message(), "no routine found matching \"" + c.typed +
+                                               "\" (tried id, then name, then id prefix)\nRun `orvane list` to see "
+                                               "what exists.");
+        } else {
+            ASSERT_TRUE(r) << c.typed << ": " << r.error().message();
+            EXPECT_EQ(r->id, c.id) << c.typed;
+        }
+    }
+}
+
+TEST_F(LookupDb, SeveralRoutinesUnderOnePrefixAreListedOldestFirst) {
+    routine("20b0c148-2222-4000-8000-000000000002", "Inbox triage", "2026-01-02T00:00:00Z");
+    routine("20b0c148-1111-4000-8000-000000000001", "Weekly review", "2026-01-01T00:00:00Z");
+    auto r = resolve_routine(db(), "20b0c148");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, LookupError::Kind::AmbiguousRoutineId);
+    EXPECT_EQ(r.error().message(),
+              "multiple routines have an id starting with \"20b0c148\" — pick one by id:\n"
+              "  20b0c148-1111-4000-8000-000000000001  Weekly review\n"
+              "  20b0c148-2222-4000-8000-000000000002  Inbox triage");
+}
+
+TEST_F(LookupDb, MeetingResolvesByIdThenUniqueIdPrefix) {
+    meeting("46eebfba-0000-4000-8000-000000000001", "Q3 planning sync", "2026-03-01T10:00:00Z");
+    meeting("46eebfba-1111-4000-8000-000000000002", "Hiring debrief", "2026-03-02T10:00:00Z");
+    meeting("9c9c0000-0000-4000-8000-000000000003", "Standup", "2026-03-03T10:00:00Z");
+    struct Case {
+        std::string typed;
+        std::string outcome;  // the id found, or the whole error message
+    };
+    const std::vector<Case> cases = {
+        {"46eebfba-0000-4000-8000-000000000001", "46eebfba-0000-4000-8000-000000000001"},
+        {"46eebfba-1", "46eebfba-1111-4000-8000-000000000002"},
+        {"9c9c", "9c9c0000-0000-4000-8000-000000000003"},
+        {"9c9", "no meeting found matching \"9c9\" (tried id, then id prefix)\nRun `orvane meetings list` to see "
+                "recorded meetings."},
+        {"Standup", "no meeting found matching \"Standup\" (tried id, then id prefix)\nRun `orvane meetings list` "
+                    "to see recorded meetings."},
+        {"46eebfba", "multiple meetings have an id starting with \"46eebfba\" — pick one by id:\n"
+                     "  46eebfba-1111-4000-8000-000000000002  Hiring debrief\n"
+                     "  46eebfba-0000-4000-8000-000000000001  Q3 planning sync"},
+    };
+    for (const auto& c : cases) {
+        auto r = resolve_meeting(db(), c.typed);
+        EXPECT_EQ(r ? r->id : r.error().message(), c.outcome) << c.typed;
+    }
 }
 
 // ---------------------------------------------------------------- Library items

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "output.h"
+#include "terminal_text.h"
 #include "support/scoped_env.h"
 
 using namespace orvane;
@@ -91,4 +92,82 @@ TEST(StripHtmlCi, LeadingHtmlInAnyCase) {
 TEST(IsYes, OnlyYOrYes) {
     for (const char* yes : {"YES", "  y  ", "Yes\n"}) EXPECT_TRUE(is_yes(yes)) << yes;
     for (const char* no : {"yep", "n", "", "\n", "ye s"}) EXPECT_FALSE(is_yes(no)) << no;
+}
+
+TEST(RenderTable, PastTheWidthIdsGoShortThenFreeTextThenAnyColumn) {
+    const std::vector<std::string> headers = {"NAME", "STATUS", "ID"};
+    const std::vector<std::vector<std::string>> rows = {
+        {"Weekly review of the inbox", "active", "20b0c148-b591-41ca-8e87-837dc757b1cf"},
+        {"weekly report", "paused", "290a0de3-eae2-4794-b3cc-e3f7ab0d403d"},
+    };
+    const TableLayout layout{{0}, {2}, {1}};
+    struct Case {
+        std::size_t width;
+        std::string table;
+    };
+    const std::vector<Case> cases = {
+        {0,
+         "NAME                        STATUS  ID\n"
+         "Weekly review of the inbox  active  20b0c148-b591-41ca-8e87-837dc757b1cf\n"
+         "weekly report               paused  290a0de3-eae2-4794-b3cc-e3f7ab0d403d"},
+        {72,  // exactly wide enough: nothing gives way
+         "NAME                        STATUS  ID\n"
+         "Weekly review of the inbox  active  20b0c148-b591-41ca-8e87-837dc757b1cf\n"
+         "weekly report               paused  290a0de3-eae2-4794-b3cc-e3f7ab0d403d"},
+        {71,  // one column short: the ids go short, the names stay whole
+         "NAME                        STATUS  ID\n"
+         "Weekly review of the inbox  active  20b0c148\n"
+         "weekly report               paused  290a0de3"},
+        {30,
+         "NAME          STATUS  ID\n"
+         "Weekly revi…  active  20b0c148\n"
+         "weekly repo…  paused  290a0de3"},
+        {28,  // the names at their floor: the widest of the rest gives way
+         "NAME        STATUS  ID\n"
+         "Weekly re…  active  20b0c148\n"
+         "weekly re…  paused  290a0de3"},
+        {26,  // then the widest of all, the names again
+         "NAME      STATUS  ID\n"
+         "Weekly …  active  20b0c148\n"
+         "weekly …  paused  290a0de3"},
+        {12,  // however narrow, the lines fit
+         "N…  ST…  ID\n"
+         "W…  ac…  20…\n"
+         "w…  pa…  29…"},
+    };
+    for (const auto& c : cases) {
+        std::string got = render_table(headers, rows, layout, TableStyle{c.width, false, false});
+        EXPECT_EQ(got, c.table) << c.width;
+        if (c.width == 0) continue;
+        std::size_t start = 0;
+        while (start <= got.size()) {
+            auto nl = got.find('\n', start);
+            std::string line = got.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            EXPECT_LE(display_width(line), c.width) << line;
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+    }
+}
+
+TEST(RenderTable, ColourPaintsHeadersAndStatusWordsAndKeepsControlsVisible) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"Pay \x1b[31mnow", "2026-07-01 (overdue)", "open"},
+        {"failed", "-", "done"},
+    };
+    const TableLayout layout{{0}, {}, {1, 2}};
+    EXPECT_EQ(render_table({"TODO", "DUE", "STATUS"}, rows, layout, TableStyle{0, true, true}),
+              "\x1b[1mTODO\x1b[0m             \x1b[1mDUE\x1b[0m                   \x1b[1mSTATUS\x1b[0m\n"
+              "Pay \\x1b[31mnow  \x1b[31m2026-07-01 (overdue)\x1b[0m  open\n"
+              "failed           -                     \x1b[32mdone\x1b[0m");
+    // On a terminal without colour: the same text, controls still shown.
+    EXPECT_EQ(render_table({"TODO", "DUE", "STATUS"}, rows, layout, TableStyle{0, true, false}),
+              "TODO             DUE                   STATUS\n"
+              "Pay \\x1b[31mnow  2026-07-01 (overdue)  open\n"
+              "failed           -                     done");
+    // Colour is for terminals only; piped, every byte stays as stored.
+    EXPECT_EQ(render_table({"TODO", "DUE", "STATUS"}, rows, layout, TableStyle{0, false, true}),
+              "TODO             DUE                   STATUS\n"
+              "Pay \x1b[31mnow  2026-07-01 (overdue)  open\n"
+              "failed           -                     done");
 }

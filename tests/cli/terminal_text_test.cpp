@@ -136,9 +136,12 @@ TEST(CutListNotice, SaysWhenAndHowMuchWasCut) {
         {0, 4, false, "Showing 0 of 4 to-dos; pass --limit 4 to see them all.\n"},
         {10, std::nullopt, true, "Showing the first 10 to-dos; pass --limit 4 to see them all.\n"},
         {10, std::nullopt, false, nullptr},
+        {1, std::nullopt, true, "Showing the first 1 to-do; pass --limit 4 to see them all.\n"},
+        {0, 1, false, "Showing 0 of 1 to-do; pass --limit 1 to see them all.\n"},
+        {1, 2, false, "Showing 1 of 2 to-dos; pass --limit 2 to see them all.\n"},
     };
     for (const auto& c : cases) {
-        auto got = cut_list_notice(c.shown, c.total, c.more, "to-dos",
+        auto got = cut_list_notice(c.shown, c.total, c.more, {"to-do", "to-dos"},
                                    c.total ? "pass --limit {} to see them all" : "pass --limit 4 to see them all");
         if (c.want) {
             ASSERT_TRUE(got.has_value()) << c.want;

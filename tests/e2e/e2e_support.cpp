@@ -216,6 +216,7 @@ Result orvane_at_terminal(const std::filesystem::path& data_dir, const std::vect
         for (int fd : {slave, held, master, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         putenv(data_env.data());
         if (terminal.output_on_terminal) unsetenv("COLUMNS");
+        for (const auto& [name, value] : terminal.env) setenv(name.c_str(), value.c_str(), 1);
         execv(ORVANE_BIN, argv.data());
         _exit(127);
     }

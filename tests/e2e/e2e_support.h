@@ -68,6 +68,7 @@ struct TerminalOptions {
     // window alone gives the width.
     bool output_on_terminal = false;
     unsigned short columns = 80;
+    std::map<std::string, std::string> env{};  // added to (or replacing) the inherited environment
 };
 // orvane with ORVANE_DATA_DIR set to `data_dir` and standard input on a terminal; what is not on
 // the terminal is captured.

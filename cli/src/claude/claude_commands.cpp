@@ -66,14 +66,7 @@ void add_dir_and_tab(CLI::App* cmd, std::optional<std::string>& dir, bool& tab) 
 }  // namespace
 
 void add_claude_commands(Cli& cli) {
-    // Alone, the group prints its help, as the program does without arguments.
-    auto self = std::make_shared<CLI::App*>(nullptr);
-    auto* group = cli.add_command("claude", "Start Claude Code in a terminal or the browser, and see what is running",
-                                  [self] {
-                                      out((*self)->help());
-                                      return 0;
-                                  });
-    *self = group;
+    auto* group = cli.add_group("claude", "Start Claude Code in a terminal or the browser, and see what is running");
     {
         struct Options {
             std::optional<std::string> prompt, dir;

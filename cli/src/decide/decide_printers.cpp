@@ -83,8 +83,8 @@ std::string footer(const json& decision) {
 
     std::string text = provider ? fmt::format("\nAnswered by {} via {}.", model.value_or("an unnamed model"), *provider)
                                 : fmt::format("\nAnswered by {}.", model.value_or("an unnamed model"));
-    if (tokens && has_cost) text += fmt::format(" {} input tokens, {}.", *tokens, format_cost(cost));
-    else if (tokens) text += fmt::format(" {} input tokens.", *tokens);
+    if (tokens && has_cost) text += fmt::format(" {} input {}, {}.", *tokens, *tokens == 1 ? "token" : "tokens", format_cost(cost));
+    else if (tokens) text += fmt::format(" {} input {}.", *tokens, *tokens == 1 ? "token" : "tokens");
     else if (has_cost) text += fmt::format(" {}.", format_cost(cost));
     return text;
 }

@@ -42,8 +42,8 @@ std::string bash_completion(const CommandDoc& root) {
         for (const auto& o : c->options) {
             if (o.value_name.empty()) continue;
             takes_value.push_back("\"" + c->joined() + "|" + o.name + "\"");
-            if (!o.choices.empty())
-                out += "        \"" + c->joined() + "|" + o.name + "\") echo \"" + spaced(o.choices) + "\" ;;\n";
+            if (!o.offered().empty())
+                out += "        \"" + c->joined() + "|" + o.name + "\") echo \"" + spaced(o.offered()) + "\" ;;\n";
         }
     out += "    esac\n}\n\n_orvane_path_value() {\n    case \"$1|$2\" in\n";
     for (const auto* c : commands)

@@ -35,6 +35,7 @@ void add_option(CommandDoc& doc, CLI::Option& opt, bool inherited) {
     if (opt.get_items_expected_max() > 0) {
         o.value_name = opt.get_option_text().empty() ? "VALUE" : opt.get_option_text();
         o.choices = choices_of(opt);
+        o.range = option_range(opt);
         o.path = path_of(opt);
         o.repeatable = opt.get_expected_max() > 1;
     }
@@ -78,39 +79,23 @@ std::string CommandDoc::joined() const {
     return s;
 }
 
-std::vector<std::string> choices_of(CLI::Option& option) {
-    // The parser's set and mapping checks describe themselves as "{a,b}", "{a->x,b->y}" or
-    // "value in {a->x,b->y} OR {x,y}"; the names before the arrows are what users type.
-    for (int i = 0;; ++i) {
-        CLI::Validator* v = nullptr;
-        try {
-            v = option.get_validator(i);
-        } catch (const CLI::OptionNotFound&) {
-            return {};
-        }
-        std::string list;
-        if (v->get_name().starts_with(kOfferValues)) {
-            list = v->get_name().substr(kOfferValues.size());
-        } else {
-            std::string desc = v->get_description();
-            if (desc.starts_with("value in ")) desc.erase(0, 9);
-            auto close = desc.find('}');
-            if (desc.empty() || desc.front() != '{' || close == std::string::npos) continue;
-            list = desc.substr(1, close - 1);
-        }
-        std::vector<std::string> values;
-        std::string item;
-        for (char c : list + ",") {
-            if (c != ',') {
-                item += c;
-                continue;
-            }
-            if (auto arrow = item.find("->"); arrow != std::string::npos) item.erase(arrow);
-            if (!item.empty()) values.push_back(item);
-            item.clear();
-        }
-        return values;
-    }
+std::vector<std::string> choices_of(CLI::Option& option) { return option_choices(option); }
+
+std::vector<std::string> OptionDoc::offered() const {
+    // Up to this many numbers are worth a menu; a wider range is told in the description only.
+    constexpr std::uint64_t kMaxOfferedNumbers = 30;
+    if (!choices.empty() || !range || range->max - range->min >= kMaxOfferedNumbers) return choices;
+    std::vector<std::string> numbers;
+    for (std::uint64_t n = range->min; n <= range->max; ++n) numbers.push_back(std::to_string(n));
+    return numbers;
+}
+
+std::string OptionDoc::described() const {
+    std::string text = first_line(help);
+    std::string notes = value_notes(choices, range);
+    if (required) notes = notes.empty() ? "[required]" : "[required] " + notes;
+    if (notes.empty()) return text;
+    return text.empty() ? notes : text + " " + notes;
 }
 
 OptionDoc::Path path_of(CLI::Option& option) {

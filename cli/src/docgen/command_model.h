@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "option_facts.h"
+
 namespace orvane::docgen {
 
 struct OptionDoc {
@@ -13,10 +15,16 @@ struct OptionDoc {
     std::string value_name;            // "ENGINE"; empty for a switch
     std::string help;
     std::vector<std::string> choices;  // the fixed values it takes, when it has such a list
+    std::optional<WholeRange> range;   // the whole numbers it takes, when its check names them
     enum class Path { None, File, Folder } path = Path::None;  // a path is the value
     bool required = false;
     bool repeatable = false;
     bool inherited = false;            // accepted here because the command falls through to a parent
+
+    // What a completion offers as the value: the fixed values, or the numbers of a short range.
+    std::vector<std::string> offered() const;
+    // The help's first line with the facts the help shows too, for the shells' descriptions.
+    std::string described() const;
 };
 
 struct PositionalDoc {

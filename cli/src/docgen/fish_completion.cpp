@@ -99,11 +99,11 @@ complete -c orvane -f
             }
         for (const auto& o : c->options) {
             out += "complete -c orvane -n " + at(*c) + " -l " + o.name.substr(2);
-            if (!o.choices.empty()) out += " -x -a " + quoted(spaced(o.choices));
+            if (!o.offered().empty()) out += " -x -a " + quoted(spaced(o.offered()));
             else if (o.path == OptionDoc::Path::File) out += " -r -F";
             else if (o.path == OptionDoc::Path::Folder) out += " -x -a '(__fish_complete_directories)'";
             else if (!o.value_name.empty()) out += " -x";  // no value can be named
-            out += " -d " + quoted(first_line(o.help)) + "\n";
+            out += " -d " + quoted(o.described()) + "\n";
         }
     }
     return out;

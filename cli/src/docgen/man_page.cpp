@@ -66,6 +66,8 @@ void write_command(std::string& out, const CommandDoc& cmd) {
             for (const auto& c : o.choices) values += (values.empty() ? "" : ", ") + c;
             notes += "One of: " + values + ".";
         }
+        if (o.range)
+            notes += fmt::format("{}A whole number from {} to {}.", notes.empty() ? "" : " ", o.range->min, o.range->max);
         if (o.required) notes += std::string(notes.empty() ? "" : " ") + "Required.";
         if (o.repeatable) notes += std::string(notes.empty() ? "" : " ") + "May be given more than once.";
         if (!notes.empty()) out += ".br\n" + roff_text(notes);

@@ -39,11 +39,11 @@ std::string option_argument(const OptionDoc& o) {
     std::string word = o.repeatable ? "*" : "";
     word += o.name;
     if (!o.value_name.empty()) word += "=";
-    word += "[" + arguments_text(first_line(o.help)) + "]";
+    word += "[" + arguments_text(o.described()) + "]";
     if (!o.value_name.empty()) {
         word += ":" + arguments_text(o.value_name) + ":";
         // A single space offers nothing: no file names where no value can be named.
-        if (!o.choices.empty()) word += "(" + spaced(o.choices) + ")";
+        if (!o.offered().empty()) word += "(" + spaced(o.offered()) + ")";
         else if (o.path == OptionDoc::Path::File) word += "_files";
         else if (o.path == OptionDoc::Path::Folder) word += "_files -/";
         else word += " ";

@@ -75,6 +75,7 @@ ActionResult<void> cmd_create(const FlowOptions& o) {
     auto cron = new_flow_schedule(o.schedule);
     if (!cron) return std::unexpected(cron.error());
     const bool scheduled = cron->has_value();
+    if (scheduled) note_if_never_fires(**cron);
     return send_and_print(create_flow({o.name, *cron, o.timezone}, running_app()), o.json, [&](const json& d) {
         std::string name = answer_text(d, "name");
         std::string text = fmt::format("Created \"{}\" (id: {})\n", name, answer_text(d, "id"));
@@ -209,13 +210,7 @@ ActionResult<std::optional<std::string>> new_flow_schedule(const std::optional<s
 }
 
 void add_flows_commands(Cli& cli) {
-    // Alone, the group prints its help, as the program does without arguments.
-    auto help = std::make_shared<CLI::App*>(nullptr);
-    auto* group = cli.add_command("flows", "Build and run flows: routines chained into one graph", [help] {
-        out((*help)->help());
-        return 0;
-    });
-    *help = group;
+    auto* group = cli.add_group("flows", "Build and run flows: routines chained into one graph");
 
     auto made = [&](const std::string& name, const std::string& help, Handler handler) {
         auto o = std::make_shared<FlowOptions>();

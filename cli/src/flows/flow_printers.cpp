@@ -118,7 +118,9 @@ std::string flows_table_text(const json& flows) {
         rows.push_back({text_or(f, "name", "(unnamed)"), status_label(f), flow_schedule_label(f),
                         last ? short_timestamp(*last) : "-", text_or(f, "id", "-")});
     }
-    return render_table({"NAME", "STATUS", "SCHEDULE", "LAST RUN", "ID"}, rows, {0}) + "\n";
+    // Too wide for the terminal: the id shows its short form (the app takes an id prefix), then
+    // the name is cut.
+    return render_table({"NAME", "STATUS", "SCHEDULE", "LAST RUN", "ID"}, rows, TableLayout{{0}, {4}, {1}}) + "\n";
 }
 
 std::string flow_details_text(const json& flow) {
@@ -230,7 +232,7 @@ std::string flow_trace_text(const json& trace) {
     return finish(std::move(buf));
 }
 
-void print_flows_table(const json& flows) { out(flows_table_text(flows)); }
+void print_flows_table(const json& flows) { out_styled(flows_table_text(flows)); }
 void print_flow_details(const json& flow) { out(flow_details_text(flow)); }
 void print_flow_trace(const json& trace) { out(flow_trace_text(trace)); }
 

@@ -36,19 +36,14 @@ CLI::Validator search_words_check() {
         "");
 }
 
-// A group that only dispatches: the parser insists on one of its subcommands.
-CLI::App* add_group(Cli& cli, const std::string& name, const std::string& help) {
-    auto* group = cli.add_command(name, help, [] { return 2; });
-    group->require_subcommand(1);
-    return group;
-}
+CLI::App* add_group(Cli& cli, const std::string& name, const std::string& help) { return cli.add_group(name, help); }
 
 ActionResult<void> cmd_memory_search(const KnowledgeSearchRequest& request, bool json) {
     auto found = search_memory_entries(request);
     if (!found) return std::unexpected(refusal(found.error()));
     if (json) print_json(ojson(found->hits));
     else print_memory_hits(found->hits, request.query);
-    note_cut_list(found->hits.size(), std::nullopt, found->more, "memory entries", "pass a larger --limit to see more");
+    note_cut_list(found->hits.size(), std::nullopt, found->more, {"memory entry", "memory entries"}, "pass a larger --limit to see more");
     return {};
 }
 
@@ -57,7 +52,7 @@ LookupResult<void> cmd_meetings_list(std::uint64_t limit, bool json) {
     if (!page) return std::unexpected(page.error());
     if (json) print_json_list(page->records);
     else print_meetings_table(page->records);
-    note_cut_list(page->records.size(), page->total, false, "meetings", "pass --limit {} to see them all");
+    note_cut_list(page->records.size(), page->total, false, {"meeting", "meetings"}, "pass --limit {} to see them all");
     return {};
 }
 
@@ -74,7 +69,7 @@ ActionResult<void> cmd_library_list(const LibraryListRequest& request, bool json
     if (!page) return std::unexpected(page.error());
     if (json) print_json_list(page->records);
     else print_library_table(page->records);
-    note_cut_list(page->records.size(), page->total, false, "library items", "pass --limit {} to see them all");
+    note_cut_list(page->records.size(), page->total, false, {"library item", "library items"}, "pass --limit {} to see them all");
     return {};
 }
 
@@ -105,7 +100,7 @@ ActionResult<void> cmd_library_search(const KnowledgeSearchRequest& request, boo
     if (!found) return std::unexpected(refusal(found.error()));
     if (json) print_json_list(found->hits);
     else print_library_hits(found->hits, request.query);
-    note_cut_list(found->hits.size(), std::nullopt, found->more, "library items", "pass a larger --limit to see more");
+    note_cut_list(found->hits.size(), std::nullopt, found->more, {"library item", "library items"}, "pass a larger --limit to see more");
     return {};
 }
 
@@ -184,7 +179,7 @@ void add_meetings_commands(Cli& cli) {
         auto json = std::make_shared<bool>(false);
         auto* show = cli.add_command(*group, "show", "Show one meeting's transcript and notes",
                                      [=] { return report(*json, cmd_meetings_show(*request, *json)); });
-        show->add_option("ID", request->id, "Meeting id")->required();
+        show->add_option("ID", request->id, "Meeting id, or a unique id prefix of 4 or more characters")->required();
         show->add_flag("--full", request->full, "Print the full transcript without truncation");
         add_json_flag(show, *json);
     }

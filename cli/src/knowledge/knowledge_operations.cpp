@@ -99,10 +99,9 @@ ActionResult<ListPage<LibraryItem>> list_library(const LibraryListRequest& reque
 LookupResult<Meeting> show_meeting(const MeetingRequest& request) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
-    auto found = get_meeting(*db, request.id);
-    if (!found) return std::unexpected(LookupError::database(found.error()));
-    if (!*found) return std::unexpected(LookupError{LookupError::Kind::MeetingNotFound, request.id, {}});
-    return truncate_meeting(std::move(**found), request.full);
+    auto found = resolve_meeting(*db, request.id);
+    if (!found) return std::unexpected(found.error());
+    return truncate_meeting(std::move(*found), request.full);
 }
 
 LookupResult<LibraryItem> find_library_item(const std::string& typed) {

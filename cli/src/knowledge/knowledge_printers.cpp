@@ -80,7 +80,8 @@ std::string todos_table(const std::vector<Todo>& todos, std::string_view today, 
     for (const Todo& t : todos)
         rows.push_back({short_id(t.id), t.text, todo_due_label(t.due_date, t.completed, today),
                         std::string(priority_name(t.priority)), t.completed ? "done" : "open"});
-    return render_table({"ID", "TODO", "DUE", "PRIORITY", "STATUS"}, rows, {1}) + "\n";
+    // The id is short already and is the handle: the to-do's text is cut first.
+    return render_table({"ID", "TODO", "DUE", "PRIORITY", "STATUS"}, rows, TableLayout{{1}, {}, {2, 4}}) + "\n";
 }
 
 std::string todo_details(const Todo& t, std::string_view today, Timestamp now) {
@@ -255,7 +256,7 @@ std::string workspace_text(const std::filesystem::path& root, const std::vector<
 // --- stdout wrappers ---
 
 void print_todos_table(const std::vector<Todo>& todos, std::string_view today, std::string_view empty_line) {
-    out(todos_table(todos, today, empty_line));
+    out_styled(todos_table(todos, today, empty_line));
 }
 void print_todo_details(const Todo& t, std::string_view today) { out(todo_details(t, today, now_utc())); }
 void print_meetings_table(const std::vector<Meeting>& meetings) { out(meetings_table(meetings)); }

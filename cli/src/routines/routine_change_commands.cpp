@@ -83,6 +83,7 @@ ActionResult<void> cmd_create(const RoutineOptions& o) {
     CreateRoutineRequest request{o.name.value_or(""), o.prompt.value_or(""), o.description, o.schedule, o.cron,
                                  o.timezone,          o.intelligence,        o.engine,      o.write_mode,
                                  typed_count(o.max_iterations)};
+    if (o.cron) note_if_never_fires(*o.cron);
     auto created = on_command_line(create_routine(running_app(), request));
     if (!created) return std::unexpected(created.error());
     if (o.json) {
@@ -100,6 +101,7 @@ ActionResult<void> cmd_edit(const std::string& typed, const RoutineOptions& o) {
     UpdateRoutineRequest request{typed,      o.name,         o.prompt, o.description, o.schedule,
                                  o.cron,     o.timezone,     o.intelligence, o.engine, o.write_mode,
                                  typed_count(o.max_iterations)};
+    if (o.cron) note_if_never_fires(*o.cron);
     auto updated = on_command_line(update_routine(running_app(), request));
     if (!updated) return std::unexpected(updated.error());
     if (o.json) {
@@ -157,7 +159,8 @@ ActionResult<RunVerdict> cmd_run(const std::string& typed, const std::optional<s
         return verdict;
     }
     const auto* status = find_field(ran->data, "status");
-    out(fmt::format("Run finished: {}\n", status && status->is_string() ? status->get<std::string>() : "unknown"));
+    out_styled(fmt::format("Run finished: {}\n",
+                           status_word(status && status->is_string() ? status->get<std::string>() : "unknown")));
     out(fmt::format("View the output with: orvane outputs \"{}\" --last\n", ran->routine.name));
     return verdict;
 }
@@ -222,7 +225,7 @@ void add_routine_change_commands(Cli& cli) {
         auto o = std::make_shared<RoutineOptions>();
         auto* cmd = cli.add_command("edit", "Edit an existing routine (requires the Orvane app to be running)",
                                     [=] { return report(o->json, cmd_edit(*typed, *o)); });
-        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
         cmd->add_option("--name", o->name, "New routine name")->option_text("NAME");
         cmd->add_option("--prompt", o->prompt, "New prompt")->option_text("PROMPT")->check(prompt_check());
         cmd->add_option("--description", o->description, "New description")->option_text("DESCRIPTION");
@@ -247,7 +250,7 @@ void add_routine_change_commands(Cli& cli) {
         auto force = std::make_shared<bool>(false);
         auto* cmd = cli.add_command("delete", "Delete a routine (requires the Orvane app to be running)",
                                     [=] { return report_plain(cmd_delete(*typed, *force)); });
-        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
         cmd->add_flag("--force", *force, "Skip the confirmation prompt");
     }
     for (bool enabled : {true, false}) {
@@ -256,7 +259,7 @@ void add_routine_change_commands(Cli& cli) {
                                     enabled ? "Enable a routine (requires the Orvane app to be running)"
                                             : "Disable a routine (requires the Orvane app to be running)",
                                     [=] { return report_plain(cmd_set_enabled(*typed, enabled)); });
-        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
     }
     {
         auto typed = std::make_shared<std::string>();
@@ -264,7 +267,7 @@ void add_routine_change_commands(Cli& cli) {
         auto json = std::make_shared<bool>(false);
         auto* cmd = cli.add_command("run", "Run a routine immediately (requires the Orvane app to be running)",
                                     [=] { return report_run(*json, cmd_run(*typed, *engine, *json)); });
-        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
         add_choice(cmd, "--engine", *engine, "Engine override for this run only", kEngines, "ENGINE");
         add_json_flag(cmd, *json);
     }

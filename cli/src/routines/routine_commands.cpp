@@ -97,7 +97,7 @@ LookupResult<void> cmd_outputs(const OutputsArgs& a) {
             if (o.content) o.content = truncate_text(*o.content, false);
     if (a.json) print_json_list(*outputs);
     else print_outputs(routine.name, *outputs);
-    note_cut_list(outputs->size(), std::nullopt, more, "outputs", "pass a larger --limit to see more");
+    note_cut_list(outputs->size(), std::nullopt, more, {"output", "outputs"}, "pass a larger --limit to see more");
     return {};
 }
 
@@ -114,14 +114,14 @@ void add_routine_commands(Cli& cli) {
         auto json = std::make_shared<bool>(false);
         auto* cmd = cli.add_command("show", "Show a routine by name or id",
                                     [=] { return report(*json, cmd_show(*typed, *json)); });
-        cmd->add_option("ROUTINE", *typed, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
         add_json_flag(cmd, *json);
     }
     {
         auto a = std::make_shared<OutputsArgs>();
         auto* cmd = cli.add_command("outputs", "Show recent outputs of a routine",
                                     [a] { return report(a->json, cmd_outputs(*a)); });
-        cmd->add_option("ROUTINE", a->routine, "Routine name or id")->required();
+        cmd->add_option("ROUTINE", a->routine, "Routine name or id (or a unique id prefix)")->required();
         auto* last = cmd->add_flag("--last", a->last, "Only the most recent output, printed in full");
         auto* limit = add_limit_option(cmd, a->limit, "Maximum number of outputs to show", "5");
         cmd->add_flag("--full", a->full, "Print full content without truncation");

@@ -23,7 +23,8 @@ std::string routines_table(const std::vector<Routine>& routines) {
     rows.reserve(routines.size());
     for (const auto& r : routines)
         rows.push_back({r.name, std::string(to_string(r.status)), schedule_label(r), r.id});
-    return render_table({"NAME", "STATUS", "SCHEDULE", "ID"}, rows, {0}) + "\n";
+    // Too wide for the terminal: the id shows its short form (a handle still), then the name is cut.
+    return render_table({"NAME", "STATUS", "SCHEDULE", "ID"}, rows, TableLayout{{0}, {3}, {1}}) + "\n";
 }
 
 std::string routine_details(const Routine& r, const std::vector<ConnectorSummary>& services) {
@@ -60,16 +61,26 @@ std::string routine_details(const Routine& r, const std::vector<ConnectorSummary
     return s;
 }
 
+namespace {
+
+// One output after its "[status]" tag, the separator before it when it is not the first.
+std::string output_after_status(const RoutineOutput& o) {
+    std::string s = fmt::format(" {}  (id: {})\n", format_timestamp(o.started_at), o.id);
+    if (o.error_msg) s += fmt::format("Error: {}\n", *o.error_msg);
+    s += (o.content && !o.content->empty()) ? *o.content + "\n" : "(no content)\n";
+    return s;
+}
+
+constexpr std::string_view kOutputSeparator = "\n────────\n\n";
+
+}  // namespace
+
 std::string outputs_text(const std::string& routine_name, const std::vector<RoutineOutput>& outputs) {
     if (outputs.empty()) return fmt::format("No outputs yet for \"{}\".\n", routine_name);
     std::string s;
-    bool first = true;
-    for (const auto& o : outputs) {
-        if (!first) s += "\n────────\n\n";
-        first = false;
-        s += fmt::format("[{}] {}  (id: {})\n", to_string(o.status), format_timestamp(o.started_at), o.id);
-        if (o.error_msg) s += fmt::format("Error: {}\n", *o.error_msg);
-        s += (o.content && !o.content->empty()) ? *o.content + "\n" : "(no content)\n";
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (i) s += kOutputSeparator;
+        s += fmt::format("[{}]", to_string(outputs[i].status)) + output_after_status(outputs[i]);
     }
     return s;
 }
@@ -125,12 +136,18 @@ std::optional<std::string> extract_trailing_html(std::string_view content) {
     return std::nullopt;
 }
 
-void print_routines_table(const std::vector<Routine>& routines) { out(routines_table(routines)); }
+void print_routines_table(const std::vector<Routine>& routines) { out_styled(routines_table(routines)); }
 void print_routine_details(const Routine& r, const std::vector<ConnectorSummary>& services) {
     out(routine_details(r, services));
 }
 void print_outputs(const std::string& routine_name, const std::vector<RoutineOutput>& outputs) {
-    out(outputs_text(routine_name, outputs));
+    if (outputs.empty()) return out(outputs_text(routine_name, outputs));
+    // As outputs_text, with the status word in its colour on a terminal.
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (i) out(kOutputSeparator);
+        out_styled("[" + status_word(to_string(outputs[i].status)) + "]");
+        out(output_after_status(outputs[i]));
+    }
 }
 
 }  // namespace orvane

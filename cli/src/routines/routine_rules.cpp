@@ -4,6 +4,7 @@
 
 #include "answer_fields.h"
 #include "option_checks.h"
+#include "option_facts.h"
 #include "timezone.h"
 
 namespace orvane {
@@ -27,7 +28,7 @@ CLI::Validator max_iterations_check() {
             if (!whole_number_refusal(digits, 0, std::nullopt)) n = std::stoull(digits);
             return max_iterations_refusal(n, typed).value_or(std::string());
         },
-        "");
+        "", range_validator_name({1, kMaxIterationsCap}));
 }
 
 CLI::Validator prompt_check() {

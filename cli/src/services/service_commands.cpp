@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "completion/offered_values.h"
 #include "local_paths.h"
+#include "option_facts.h"
 #include "output.h"
 #include "protocol.h"
 #include "services/invoke_tool.h"
@@ -48,15 +49,7 @@ ActionResult<void> call_built(const std::string& tool, std::expected<json, std::
 }
 
 // Alone, a group prints its own help, as the program does without arguments.
-CLI::App* add_help_group(Cli& cli, const std::string& name, const std::string& help) {
-    auto self = std::make_shared<CLI::App*>(nullptr);
-    auto* group = cli.add_command(name, help, [self] {
-        out((*self)->help());
-        return 0;
-    });
-    *self = group;
-    return group;
-}
+CLI::App* add_help_group(Cli& cli, const std::string& name, const std::string& help) { return cli.add_group(name, help); }
 
 // A --limit of any whole number, read as at most 255; the command clamps it further to what its
 // tool accepts, as the help and the skill document promise.
@@ -74,7 +67,7 @@ CLI::Option* add_text(CLI::App* cmd, const std::string& name, std::optional<std:
 
 // The notify command's own --help opens with the long description; the command list keeps the
 // one-line help.
-class LongDescription : public CLI::Formatter {
+class LongDescription : public FactsFormatter {
 public:
     explicit LongDescription(std::string text) : text_(std::move(text)) {}
     std::string make_description(const CLI::App*) const override { return text_ + "\n"; }
@@ -101,7 +94,7 @@ void add_notify_command(Cli& cli) {
     cmd->formatter(std::make_shared<LongDescription>(kNotifyLongHelp));
     cmd->add_option("BODY", o->body, "The notification body: one or two sentences")->required();
     add_text(cmd, "--title", o->title, "Short headline. Defaults to \"Orvane\"", "TITLE");
-    offer_values(cmd->add_option("--kind", o->kind, "What this is about: task_done, routine_output, meeting_ready, todo_due, note"),
+    offer_values(cmd->add_option("--kind", o->kind, "What this is about"),
                  {"task_done", "routine_output", "meeting_ready", "todo_due", "note"})
         ->option_text("KIND")
         ->default_str("task_done");
@@ -139,7 +132,11 @@ void add_service_commands(Cli& cli) {
             return report(*json_flag, invoke_tool_and_print("get_gmail_messages", email_search_args(*o), *json_flag));
         });
         cmd->add_option("QUERY", o->query, "Gmail search query, e.g. \"from:priya@example.com is:unread\"");
-        add_small_limit(cmd, o->limit, "Maximum number of messages (1-20)", "10");
+        // The tool takes 1 to 20; anything else is refused rather than quietly read as 20.
+        cmd->add_option("--limit", o->limit, "Maximum number of messages")
+            ->option_text("LIMIT")
+            ->default_str("10")
+            ->transform(whole_number(1, 20));
         add_text(cmd, "--account", o->account, "Only this inbox, by account email (default: all connected inboxes)",
                  "ACCOUNT");
         add_json_flag(cmd, *json_flag);

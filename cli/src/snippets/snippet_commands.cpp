@@ -124,13 +124,7 @@ int run_snippets(SnippetsCommand command, const SnippetsArgs& args) {
 
 void add_snippets_commands(Cli& cli) {
     auto args = std::make_shared<SnippetsArgs>();
-    auto group_ptr = std::make_shared<CLI::App*>(nullptr);
-    // Without a verb the group shows its own help, as the program does without a command.
-    CLI::App* group = cli.add_command("snippets", "Manage snippets: type a keyword, the app pastes the text", [group_ptr] {
-        out((*group_ptr)->help());
-        return 0;
-    });
-    *group_ptr = group;
+    CLI::App* group = cli.add_group("snippets", "Manage snippets: type a keyword, the app pastes the text");
 
     auto verb = [&](const char* name, const char* help, SnippetsCommand command) {
         return cli.add_command(*group, name, help, [args, command] { return run_snippets(command, *args); });

@@ -147,7 +147,7 @@ void add_todo_change_commands(Cli& cli, CLI::App& todos, const std::shared_ptr<b
         add->add_option("TEXT", *words, "What to do, e.g. `orvane todos add Buy milk`")->required();
         add->add_option("--due", *due, "When it is due: a date, \"today\", \"tomorrow\", \"+3d\", or a weekday")
             ->option_text("DUE");
-        offer_values(add->add_option("--priority", *priority, "How important it is: high, medium, or low")
+        offer_values(add->add_option("--priority", *priority, "How important it is")
                          ->option_text("PRIORITY"),
                      {"high", "medium", "low"});
         add_json_flag(add, *json);
@@ -182,7 +182,7 @@ void add_todo_change_commands(Cli& cli, CLI::App& todos, const std::shared_ptr<b
                         ->option_text("DUE");
         auto* clear_due = edit->add_flag("--clear-due", args->clear_due, "Remove the due date");
         auto* priority = offer_values(
-            edit->add_option("--priority", args->priority, "New priority: high, medium, or low")->option_text("PRIORITY"),
+            edit->add_option("--priority", args->priority, "New priority")->option_text("PRIORITY"),
             {"high", "medium", "low"});
         auto* clear_priority = edit->add_flag("--clear-priority", args->clear_priority, "Remove the priority");
         due->excludes(clear_due);

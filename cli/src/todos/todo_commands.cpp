@@ -69,16 +69,16 @@ LookupResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool
     switch (listing) {
         case TodoListing::Open:
         case TodoListing::All:
-            note_cut_list(todos->size(), total, false, listing == TodoListing::All ? "to-dos" : "open to-dos",
+            note_cut_list(todos->size(), total, false, listing == TodoListing::All ? CountedNoun{"to-do", "to-dos"} : CountedNoun{"open to-do", "open to-dos"},
                           from_group ? "run `orvane todos list --limit {}` to see them all"
                                      : "pass --limit {} to see them all");
             break;
         case TodoListing::DueToday:
-            note_cut_list(todos->size(), std::nullopt, more, "to-dos due today",
+            note_cut_list(todos->size(), std::nullopt, more, {"to-do due today", "to-dos due today"},
                           "`orvane todos list` shows every open one");
             break;
         case TodoListing::Overdue:
-            note_cut_list(todos->size(), std::nullopt, more, "overdue to-dos",
+            note_cut_list(todos->size(), std::nullopt, more, {"overdue to-do", "overdue to-dos"},
                           "`orvane todos list` shows every open one");
             break;
     }

@@ -346,6 +346,33 @@ std::optional<std::string> check_field(std::string_view field, const CronField& 
     return std::nullopt;
 }
 
+// The values a valid field admits, as bits 0 to 31.
+std::uint64_t field_values(std::string_view field, const CronField& f) {
+    std::uint64_t set = 0;
+    for (auto item : split_on(field, ',')) {
+        std::string_view base = item;
+        std::uint32_t step = 1;
+        if (auto slash = item.find('/'); slash != std::string_view::npos) {
+            base = item.substr(0, slash);
+            step = parse_u32(item.substr(slash + 1)).value_or(1);
+        }
+        std::uint32_t lo = f.lo, hi = f.hi;
+        if (base != "*") {
+            if (auto dash = base.find('-'); dash != std::string_view::npos) {
+                lo = field_value(base.substr(0, dash), f).value_or(f.lo);
+                hi = field_value(base.substr(dash + 1), f).value_or(f.hi);
+            } else {
+                lo = field_value(base, f).value_or(f.lo);
+                // A single value with a step runs on to the field's end, as cron reads "5/15".
+                hi = item.find('/') == std::string_view::npos ? lo : f.hi;
+            }
+        }
+        // 64 bits: a step near the largest 32-bit number must not wrap round to the start.
+        for (std::uint64_t v = lo; v <= hi; v += step) set |= std::uint64_t{1} << v;
+    }
+    return set;
+}
+
 const char* const kDayNames[8] = {"Sunday",   "Monday", "Tuesday",  "Wednesday",
                                   "Thursday", "Friday", "Saturday", "Sunday"};
 
@@ -387,6 +414,22 @@ std::expected<void, ScheduleError> validate_cron(std::string_view expr) {
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (auto reason = check_field(fields[i], kFields[i])) return fail(std::move(*reason));
     return {};
+}
+
+bool cron_never_fires(std::string_view expr) {
+    if (!validate_cron(expr)) return false;
+    auto fields = split_ws(expr);
+    if (fields.size() == 5) fields.insert(fields.begin(), std::string_view("0"));
+    const std::uint64_t days = field_values(fields[3], kFields[3]);
+    const std::uint64_t months = field_values(fields[4], kFields[4]);
+    // The longest each month gets; February has a 29th in leap years.
+    constexpr std::array<std::uint32_t, 13> kLongest{0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (std::uint32_t m = 1; m <= 12; ++m) {
+        if (!(months >> m & 1)) continue;
+        for (std::uint32_t d = 1; d <= kLongest[m]; ++d)
+            if (days >> d & 1) return false;
+    }
+    return true;
 }
 
 std::string cron_to_human(std::string_view expr) {

@@ -50,6 +50,9 @@ std::expected<std::string, ScheduleError> natural_to_cron(std::string_view phras
 // Month and weekday names (JAN..DEC, SUN..SAT, any case) are accepted.
 // Fails with ScheduleError::Kind::InvalidCron quoting `expr` as given.
 std::expected<void, ScheduleError> validate_cron(std::string_view expr);
+// Whether a valid expression names only days its months never have ("0 0 31 2 *", 31
+// February), so it is accepted but never runs. False for an invalid expression.
+bool cron_never_fires(std::string_view expr);
 
 // "30 9 * * 1-5" -> "Weekdays at 9:30 AM". Never fails: anything it cannot
 // put into words comes back unchanged.

@@ -79,6 +79,13 @@ DbResult<std::optional<Meeting>> get_meeting(const Db& db, const std::string& id
     return first_of(query_rows(db, sql, meeting_from_row, id));
 }
 
+DbResult<std::vector<Meeting>> find_meetings_by_id_prefix(const Db& db, const std::string& prefix, std::int64_t limit) {
+    const std::string sql = fmt::format(
+        "SELECT {} FROM meeting_recordings WHERE substr(id, 1, length(?1)) = ?1 ORDER BY start_time DESC LIMIT ?2",
+        kMeetingColumns);
+    return query_rows(db, sql, meeting_from_row, prefix, limit);
+}
+
 DbResult<std::vector<Meeting>> list_meetings(const Db& db, std::int64_t limit) {
     const std::string sql =
         fmt::format("SELECT {} FROM meeting_recordings ORDER BY start_time DESC LIMIT ?1", kMeetingColumns);

@@ -27,6 +27,8 @@ DbResult<std::vector<Todo>> list_open_todos_due_on(const Db& db, const std::stri
 DbResult<std::vector<Todo>> list_open_todos_overdue(const Db& db, const std::string& date, std::int64_t limit);
 
 DbResult<std::optional<Meeting>> get_meeting(const Db& db, const std::string& id);
+// Up to `limit` meetings whose id starts with `prefix` (case-sensitive), newest start first.
+DbResult<std::vector<Meeting>> find_meetings_by_id_prefix(const Db& db, const std::string& prefix, std::int64_t limit);
 // Newest start first.
 DbResult<std::vector<Meeting>> list_meetings(const Db& db, std::int64_t limit);
 

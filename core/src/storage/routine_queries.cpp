@@ -38,6 +38,10 @@ constexpr const char* kListRoutinesSql =
 
 constexpr const char* kFindByNameSql = "SELECT id FROM routines WHERE name = ?1 COLLATE NOCASE ORDER BY created_at ASC";
 
+// A case-sensitive prefix: LIKE would fold ASCII case and read "%" and "_" as patterns.
+constexpr const char* kFindByIdPrefixSql =
+    "SELECT id FROM routines WHERE substr(id, 1, length(?1)) = ?1 ORDER BY created_at ASC LIMIT ?2";
+
 constexpr const char* kListOutputsSql =
     "SELECT id, routine_id, status, content, error_msg, started_at, completed_at, was_delayed, goal_verdict, "
     "goal_iterations, verify_status, verify_note, user_rating, created_at\n         FROM routine_outputs\n"
@@ -184,6 +188,18 @@ DbResult<std::vector<Routine>> find_routines_by_name(const Db& db, const std::st
         auto r = get_routine(db, id);
         if (!r) return std::unexpected(r.error());
         if (*r) out.push_back(std::move(**r));  // vanished in between: skipped
+    }
+    return out;
+}
+
+DbResult<std::vector<Routine>> find_routines_by_id_prefix(const Db& db, const std::string& prefix, std::int64_t limit) {
+    auto ids = query_rows(db, kFindByIdPrefixSql, [](Row& row) { return row.text(0); }, prefix, limit);
+    if (!ids) return std::unexpected(ids.error());
+    std::vector<Routine> out;
+    for (const auto& id : *ids) {
+        auto r = get_routine(db, id);
+        if (!r) return std::unexpected(r.error());
+        if (*r) out.push_back(std::move(**r));
     }
     return out;
 }

@@ -17,6 +17,8 @@ DbResult<std::vector<Routine>> list_routines(const Db& db);
 DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)>& visit);
 // Routines whose name equals `name` ignoring ASCII case, oldest first.
 DbResult<std::vector<Routine>> find_routines_by_name(const Db& db, const std::string& name);
+// Up to `limit` routines whose id starts with `prefix` (case-sensitive), oldest first.
+DbResult<std::vector<Routine>> find_routines_by_id_prefix(const Db& db, const std::string& prefix, std::int64_t limit);
 // Up to `limit` outputs of the routine, newest first.
 DbResult<std::vector<RoutineOutput>> list_outputs(const Db& db, const std::string& routine_id, std::int64_t limit);
 

@@ -116,6 +116,8 @@ TEST(DecideFooter, NamesWhatIsKnown) {
         {R"(,"usage":{"input_tokens":2.5,"cost_usd":"0.1"})", "Answered by an unnamed model."},
         {R"(,"meta":{"model":"m","provider":"p"},"usage":{"input_tokens":0,"cost_usd":0.25})",
          "Answered by m via p. 0 input tokens, $0.250000."},
+        {R"(,"usage":{"input_tokens":1})", "Answered by an unnamed model. 1 input token."},
+        {R"(,"usage":{"input_tokens":1,"cost_usd":0})", "Answered by an unnamed model. 1 input token, no charge."},
     };
     for (const auto& c : cases) {
         json decision = json::parse(R"({"answers":{"q":{"type":"noul","probability":0.9}})" + c.meta_and_usage + "}");

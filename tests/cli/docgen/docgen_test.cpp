@@ -156,9 +156,9 @@ TEST(Docgen, NoScriptFallsBackToFileNamesWhereNoPathIsTheValue) {
     EXPECT_TRUE(contains(bash, "\"skill|--install\") echo folder ;;"));
     EXPECT_FALSE(contains(zsh, "_default"));
     EXPECT_TRUE(contains(zsh, "--state-file=[Read the state from a file instead of the argument (\"-\" reads stdin)]:PATH:_files'"));
-    EXPECT_TRUE(contains(zsh, "'--name=[Routine name]:NAME: '"));
+    EXPECT_TRUE(contains(zsh, "'--name=[Routine name \\[required\\]]:NAME: '"));
     EXPECT_TRUE(contains(fish, "-l state-file -r -F"));
-    EXPECT_TRUE(contains(fish, "-l name -x -d 'Routine name'"));
+    EXPECT_TRUE(contains(fish, "-l name -x -d 'Routine name [required]'"));
     EXPECT_FALSE(contains(fish, "-l name -r -F"));
 }
 
@@ -242,4 +242,64 @@ TEST(Docgen, ExampleCommandsBreakBeforeOptions) {
     // A quoted argument stays whole even where it holds what looks like an option.
     EXPECT_EQ(break_command("orvane flows run \"Weekly newsletter\" --input \"use --fast\"", 30),
               (std::vector<std::string>{"orvane flows run \"Weekly newsletter\" \\", "    --input \"use --fast\""}));
+}
+
+namespace {
+
+// The text of `orvane <path> --help`, from the same tree the documents are made of.
+std::string help_text_of(const std::vector<std::string>& path) {
+    orvane::Cli cli;
+    orvane::build_command_tree(cli);
+    CLI::App* at = &cli.app();
+    for (const auto& name : path) at = at->get_subcommand(name);
+    return orvane::help_of(*at);
+}
+
+}  // namespace
+
+// Whatever an option's check admits, the help, the man page and the three shells all say the same.
+TEST(Docgen, HelpManPageAndCompletionsTellTheSameFacts) {
+    const std::string man = man_page(documented_program(), "1.0.0", "2026-12-15", {});
+    const std::string bash = bash_completion(documented_program());
+    const std::string zsh = zsh_completion(documented_program());
+    const std::string fish = fish_completion(documented_program());
+    int told = 0;
+    for (const auto* c : all_commands(documented_program())) {
+        const std::string help = help_text_of(c->path);
+        for (const auto& o : c->options) {
+            if (o.inherited || (o.choices.empty() && !o.range && !o.required)) continue;
+            SCOPED_TRACE(c->joined() + " " + o.name);
+            ++told;
+            const std::string notes = orvane::value_notes(o.choices, o.range);
+            if (!notes.empty()) {
+                EXPECT_TRUE(contains(help, notes)) << help;
+            }
+            if (o.required) {
+                EXPECT_TRUE(contains(help, o.value_name + " REQUIRED")) << help;
+            }
+            EXPECT_TRUE(contains(fish, "-l " + o.name.substr(2)) && contains(fish, o.described())) << o.described();
+            if (!o.offered().empty()) {
+                std::string values;
+                for (const auto& v : o.offered()) values += (values.empty() ? "" : " ") + v;
+                EXPECT_TRUE(contains(bash, "\"" + c->joined() + "|" + o.name + "\") echo \"" + values + "\""));
+                EXPECT_TRUE(contains(zsh, "(" + values + ")"));
+            }
+            if (o.range) {
+                EXPECT_TRUE(contains(man, "A whole number from " + std::to_string(o.range->min) + " to " +
+                                              std::to_string(o.range->max) + "."));
+            }
+        }
+    }
+    // The options the help once left silent: a required text, a set, a range.
+    const auto* create = find({"create"});
+    ASSERT_NE(create, nullptr);
+    EXPECT_TRUE(option(*create, "--name")->required);
+    EXPECT_EQ(option(*create, "--intelligence")->choices, (std::vector<std::string>{"fast", "smart"}));
+    ASSERT_TRUE(option(*create, "--max-iterations")->range);
+    EXPECT_EQ(option(*create, "--max-iterations")->range->max, 20u);
+    const auto* search = find({"email", "search"});
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(option(*search, "--limit")->range);
+    EXPECT_EQ(option(*search, "--limit")->range->min, 1u);
+    EXPECT_GT(told, 20);
 }

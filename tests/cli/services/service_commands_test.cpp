@@ -63,10 +63,10 @@ TEST_F(ServiceCommands, EachCommandLineSendsItsToolAndArgumentObject) {
     const std::vector<Case> cases = {
         {{"email", "search"}, "get_gmail_messages", R"({"max_results":10,"query":"newer_than:1d"})"},
         {{"email", "search", ""}, "get_gmail_messages", R"({"max_results":10,"query":""})"},
-        {{"email", "search", "from:priya is:unread", "--limit", "0"}, "get_gmail_messages",
+        {{"email", "search", "from:priya is:unread", "--limit", "1"}, "get_gmail_messages",
          R"({"max_results":1,"query":"from:priya is:unread"})"},
-        {{"email", "search", "x", "--limit", "50", "--account", "a@b.c"}, "get_gmail_messages",
-         R"({"account_email":"a@b.c","max_results":20,"query":"x"})"},
+        {{"email", "search", "x", "--limit", "7", "--account", "a@b.c"}, "get_gmail_messages",
+         R"({"account_email":"a@b.c","max_results":7,"query":"x"})"},
         {{"email", "search", "--limit", "20"}, "get_gmail_messages", R"({"max_results":20,"query":"newer_than:1d"})"},
         {{"email", "send", "--to", "t@x.io", "--subject", "S", "--body", "B"}, "send_gmail_message",
          R"({"body":"B","subject":"S","to":"t@x.io"})"},
@@ -148,12 +148,16 @@ TEST_F(ServiceCommands, BadInputIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(app.requests().size(), 0u);
 }
 
-// A large --limit is clamped, as the help promises (see the end-to-end clamp checks); words are not numbers.
+// Slack's large --limit is clamped, as its help promises (see the end-to-end clamp checks); email's
+// is checked against the range its help shows; words are not numbers.
 TEST_F(ServiceCommands, TheParserRefusesConflictsAndOutOfRangeLimits) {
     FakeApp app(socket(), echo);
     const std::vector<std::vector<std::string>> refused = {
         {"email", "attachment", "--query", "q", "--message-id", "m"},
         {"email", "search", "--limit", "-1"},
+        {"email", "search", "--limit", "0"},
+        {"email", "search", "--limit", "21"},
+        {"email", "search", "--limit", "300"},
         {"slack", "read", "--limit", "ten"},
         {"email", "send", "--to", "t@x.io", "--subject", "S"},
         {"tools", "call"},

@@ -189,7 +189,7 @@ TEST(SkillExamples, EveryCommandOfTheProgramHasAnExample) {
 // The checker itself: it has to fail on what a careless edit would bring in.
 TEST(SkillExamples, CheckerRefusesWhatTheParserRefuses) {
     for (const char* bad : {"orvane lst", "orvane list --bogus", "orvane show", "orvane outputs x --limit -3",
-                            "orvane create --name a --prompt b", "orvane memory"}) {
+                            "orvane create --name a --prompt b", "orvane memory search"}) {
         Split split = split_shell(bad);
         ASSERT_EQ(split.commands.size(), 1u) << bad;
         EXPECT_TRUE(parse_error(split.commands[0])) << bad;

@@ -248,6 +248,26 @@ TEST(ValidateCron, Rejects) {
 // ---------------------------------------------------------------------------
 // cron_to_human, describe_days, format_time
 
+TEST(CronNeverFires, OnlyWhenNoMonthItNamesHasADayItNames) {
+    struct Case {
+        const char* expr;
+        bool never;
+    };
+    const Case cases[] = {
+        {"0 0 31 2 *", true},       {"0 0 30 2 *", true},          {"0 0 30,31 feb *", true},
+        {"0 0 31 4,6,9,11 *", true}, {"0 0 31 APR-JUN/2 *", true}, {"0 0 0 31 2 *", true},  // six fields
+        {"0 0 31 2 1", true},       // a weekday does not add days the month lacks
+        {"0 0 29 2 *", false},      // leap years
+        {"0 0 31 1-2 *", false},    {"0 0 31 * *", false},         {"0 0 30-31 2,3 *", false},
+        {"0 0 */30 2 *", false},    // the 1st
+        {"0 0 30/4294967295 2 *", true},
+        {"0 9 * * 1-5", false},     {"0 0 31 2/4294967295 *", true},
+        {"0 0 32 2 *", false},      // invalid: refused elsewhere, not "never fires"
+        {"nonsense", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cron_never_fires(c.expr), c.never) << c.expr;
+}
+
 TEST(CronToHuman, DescribesOrReturnsUnchanged) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"0 0 9 * * *", "Every day at 9:00 AM"},

@@ -165,8 +165,6 @@ TEST(CommandLineChecks, PromisedClampsClamp) {
         const char* key;
         int want;
     } cases[] = {
-        {{"email", "search", "--limit", "300", "--json"}, "max_results", 20},
-        {{"email", "search", "--limit", "99999999999999999999999", "--json"}, "max_results", 20},
         {{"slack", "read", "--limit", "1000", "--json"}, "message_limit", 200},
     };
     for (const auto& c : cases) {
@@ -242,7 +240,7 @@ TEST_F(CutLists, ACutListSaysSoOnStandardError) {
         {{"library", "list"},
          "Showing 20 of " + items + " library items; pass --limit " + items + " to see them all.\n", 21},
         {{"library", "list", "--limit", "1000"}, "", static_cast<std::size_t>(items_) + 1},
-        {{"outputs", "Morning brief", "--limit", "1"}, "Showing the first 1 outputs; pass a larger --limit to see more.\n",
+        {{"outputs", "Morning brief", "--limit", "1"}, "Showing the first 1 output; pass a larger --limit to see more.\n",
          0},
     };
     for (const auto& c : cases) {

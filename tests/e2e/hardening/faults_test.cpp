@@ -186,11 +186,25 @@ TEST_F(Faults, AnUnreadableDataFolderIsReportedAsSuch) {
     ::chmod(folder.c_str(), 0700);
     ::chmod(locked.path().c_str(), 0755);
     std::optional<e2e::RunAs> as_user;
+    std::string program = ORVANE_BIN;
     if (::geteuid() == 0) {
         // Root enters any folder: the test runs the program as an unprivileged user instead.
         const passwd* nobody = ::getpwnam("nobody");
         if (!nobody) GTEST_SKIP() << "running as root and there is no user nobody to drop to";
         as_user = e2e::RunAs{nobody->pw_uid, nobody->pw_gid};
+        // The build may lie where nobody cannot go (root's home is mode 700): nobody runs a copy
+        // of the program from a folder open to everyone.
+        const fs::path bin = locked.path() / "bin";
+        fs::create_directory(bin);
+        ::chmod(bin.c_str(), 0755);
+        program = (bin / "orvane").string();
+        fs::copy_file(ORVANE_BIN, program);
+        ::chmod(program.c_str(), 0755);
+        e2e::RunOptions probe;
+        probe.as_user = as_user;
+        if (e2e::run(program, {"--version"}, probe).status != 0)
+            GTEST_SKIP() << "the user nobody cannot run " << program << " (is " << locked.path()
+                         << " or a folder above it closed to others, or mounted noexec?)";
     } else {
         ::chmod(folder.c_str(), 0);
     }
@@ -206,7 +220,11 @@ TEST_F(Faults, AnUnreadableDataFolderIsReportedAsSuch) {
     };
     int null_out = ::open("/dev/null", O_WRONLY);
     for (const auto& c : cases) {
-        auto o = run_into(folder, c.args, null_out, as_user);
+        e2e::RunOptions opts;
+        opts.stdout_fd = null_out;
+        opts.as_user = as_user;
+        opts.env.emplace("ORVANE_DATA_DIR", folder.string());
+        auto o = e2e::run(program, c.args, opts);
         EXPECT_EQ(o.status, 1) << c.args[0];
         EXPECT_EQ(o.err, c.err) << c.args[0];
     }

@@ -155,7 +155,7 @@ TEST_F(KnowledgeE2e, HelpListsTheReadingCommandsInOrder) {
 
 TEST_F(KnowledgeE2e, ParserRefusalsExitWithTwoBeforeRunning) {
     std::vector<std::vector<std::string>> cases = {
-        {"memory"}, {"meetings"}, {"library"},                 // a group needs a subcommand
+        {"memory", "bogus"}, {"library", "bogus"},             // not one of the group's commands
         {"meetings", "list", "--limit", "-1"},                 // limits are unsigned
         {"todos", "list", "--limit", "many"}, {"memory", "search", "x", "--limit", "-5"},
         {"library", "show"}, {"todos", "show"},               // the handle is required
@@ -398,12 +398,16 @@ TEST_F(KnowledgeE2e, MeetingShowEdgeRows) {
     EXPECT_TRUE(d.out.ends_with("\nTranscript:\n[00:05] Dana: Strong yes.\n")) << d.out;
 }
 
-TEST_F(KnowledgeE2e, MeetingsAreFoundByExactIdOnly) {
-    std::string prefix = short_of(meeting("Q3 planning sync")["id"]);
-    std::string message = "no meeting found with id \"" + prefix +
-                          "\"\nRun `orvane meetings list` to see recorded meetings.";
-    expect_failure(orvane({"meetings", "show", prefix}), message);
-    expect_json_failure(orvane({"meetings", "show", prefix, "--json"}), message);
+TEST_F(KnowledgeE2e, MeetingsAreFoundByIdOrAUniqueIdPrefix) {
+    std::string id = meeting("Q3 planning sync")["id"];
+    auto by_prefix = orvane({"meetings", "show", short_of(id), "--json"});
+    ASSERT_EQ(by_prefix.status, 0) << by_prefix.err;
+    EXPECT_EQ(ordered_json::parse(by_prefix.out)["id"], id);
+    std::string too_short = id.substr(0, 3);
+    std::string message = "no meeting found matching \"" + too_short +
+                          "\" (tried id, then id prefix)\nRun `orvane meetings list` to see recorded meetings.";
+    expect_failure(orvane({"meetings", "show", too_short}), message);
+    expect_json_failure(orvane({"meetings", "show", too_short, "--json"}), message);
 }
 
 // --- Library ---

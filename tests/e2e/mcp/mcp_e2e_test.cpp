@@ -89,7 +89,7 @@ TEST_F(McpE2e, AnAgentSession) {
     EXPECT_EQ(hits.at(0).at("sourcePath"), "01_personal/preferences.md");
 
     EXPECT_EQ(tool_text(run.answer(4), true),
-              "no routine found matching \"no such routine\" (tried id, then name)\nRun `orvane list` to see what "
+              "no routine found matching \"no such routine\" (tried id, then name, then id prefix)\nRun `orvane list` to see what "
               "exists.");
 }
 

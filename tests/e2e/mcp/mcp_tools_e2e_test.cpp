@@ -86,6 +86,12 @@ TEST_F(McpToolsE2e, GetRoutineByIdOrNameIgnoringCase) {
     // The seed holds "Weekly review" and "weekly review": a name shared ignoring case.
     EXPECT_TRUE(failure(call("get_routine", {{"name_or_id", "WEEKLY review"}}))
                     .starts_with("multiple routines are named \"WEEKLY review\" — pick one by id:\n  "));
+    // A unique start of the id, as `orvane show` takes it; too short a start is no handle.
+    const std::string id = by_name.at("id");
+    EXPECT_EQ(value(call("get_routine", {{"name_or_id", id.substr(0, 8)}})), by_name);
+    EXPECT_EQ(failure(call("get_routine", {{"name_or_id", id.substr(0, 3)}})),
+              "no routine found matching \"" + id.substr(0, 3) +
+                  "\" (tried id, then name, then id prefix)\nRun `orvane list` to see what exists.");
 }
 
 TEST_F(McpToolsE2e, GetOutputsLimitsAndTruncation) {
@@ -142,9 +148,8 @@ TEST_F(McpToolsE2e, Meetings) {
     std::string whole = value(r[2]).at("transcription");
     EXPECT_EQ(whole.find(kTruncatedNote), std::string::npos);
     EXPECT_GT(whole.size(), cut.size());
-    // Meetings are found by their exact id only.
-    EXPECT_EQ(failure(r[3]), "no meeting found with id \"" + q3.substr(0, 8) +
-                                 "\"\nRun `orvane meetings list` to see recorded meetings.");
+    // A unique id prefix finds it, as `meetings show` does.
+    EXPECT_EQ(value(r[3]).at("id"), q3);
 }
 
 TEST_F(McpToolsE2e, Library) {

@@ -65,6 +65,31 @@ TEST_F(RoutineChanges, BadScheduleSendsNothing) {
     EXPECT_EQ(orvane({"show", "X"}).status, 1);
 }
 
+TEST_F(RoutineChanges, ACronThatNeverFiresIsSentWithAWarning) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string cron;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {{"create", "--name", "Leap", "--prompt", "p", "--cron", "0 0 31 2 *"}, "0 0 31 2 *", true},
+        {{"create", "--name", "Short months", "--prompt", "p", "--cron", "0 0 31 4,6 *", "--json"}, "0 0 31 4,6 *",
+         true},
+        {{"edit", "Inbox triage", "--cron", "0 0 30 feb *"}, "0 0 30 feb *", true},
+        {{"create", "--name", "Leap day", "--prompt", "p", "--cron", "0 0 29 2 *"}, "0 0 29 2 *", false},
+    };
+    for (const auto& c : cases) {
+        Result r = orvane(c.args);
+        ASSERT_EQ(r.status, 0) << c.cron << ": " << r.err;
+        const std::string warning =
+            "Warning: \"" + c.cron + "\" never fires: none of the months it names has the day it names. It is sent as "
+            "given.\n";
+        EXPECT_EQ(r.err, c.warned ? warning : "") << c.cron;
+        const std::string& routine = c.args[0] == "edit" ? c.args[1] : c.args[2];
+        EXPECT_EQ(show(routine)["cron_expr"], c.cron);
+    }
+}
+
 TEST_F(RoutineChanges, EditChangesOnlyWhatIsGiven) {
     auto before = show("Inbox triage");
     Result r = orvane({"edit", "Inbox triage", "--name", "Inbox sorter"});

@@ -144,9 +144,9 @@ TEST_F(RoutineReads, LookupFailuresReportOnce) {
 
     Result missing = orvane({"show", "nope", "--json"});
     EXPECT_EQ(missing.status, 1);
-    std::string msg = "no routine found matching \"nope\" (tried id, then name)\nRun `orvane list` to see what exists.";
+    std::string msg = "no routine found matching \"nope\" (tried id, then name, then id prefix)\nRun `orvane list` to see what exists.";
     EXPECT_EQ(missing.err, "Error: " + msg + "\n");
-    EXPECT_EQ(missing.out, "{\"error\":\"no routine found matching \\\"nope\\\" (tried id, then name)\\nRun `orvane "
+    EXPECT_EQ(missing.out, "{\"error\":\"no routine found matching \\\"nope\\\" (tried id, then name, then id prefix)\\nRun `orvane "
                            "list` to see what exists.\"}\n");
 }
 

@@ -65,7 +65,7 @@ TEST_F(Services, EmailSearchHonoursQueryAndLimit) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.starts_with("2 messages matching \"newer_than:1d\"\n")) << r.out;
 
-    json found = answer({"email", "search", "has:attachment from:northwind", "--limit", "0", "--json"});
+    json found = answer({"email", "search", "has:attachment from:northwind", "--limit", "1", "--json"});
     EXPECT_EQ(found["arguments"], json::parse(R"({"max_results":1,"query":"has:attachment from:northwind"})"));
     ASSERT_EQ(found["messages"].size(), 1u);
     EXPECT_EQ(found["messages"][0]["subject"], "Invoice INV-0042 for November");

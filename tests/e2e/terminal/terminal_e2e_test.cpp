@@ -13,10 +13,21 @@
 
 namespace {
 
-// Every byte the program wrote on a raw terminal `columns` wide (standard output and error both).
+// Every byte the program wrote on a raw terminal `columns` wide (standard output and error both),
+// without colour unless asked for, so every ESC there would be one that stored text brought in.
 e2e::Result run_on_terminal(const std::filesystem::path& data_dir, const std::vector<std::string>& args,
-                            unsigned short columns) {
-    return e2e::orvane_at_terminal(data_dir, args, {.output_on_terminal = true, .columns = columns});
+                            unsigned short columns, bool colour = false) {
+    std::map<std::string, std::string> env{{"TERM", "xterm"}};
+    if (colour) env["NO_COLOR"] = "";
+    else env["NO_COLOR"] = "1";
+    return e2e::orvane_at_terminal(data_dir, args, {.output_on_terminal = true, .columns = columns, .env = env});
+}
+
+// The text with the program's own colour codes taken out.
+std::string without_colour(std::string text) {
+    for (std::string_view code : {"\x1b[0m", "\x1b[1m", "\x1b[31m", "\x1b[32m", "\x1b[33m"})
+        for (auto at = text.find(code); at != std::string::npos; at = text.find(code, at)) text.erase(at, code.size());
+    return text;
 }
 
 std::size_t columns_of(std::string_view s) {
@@ -171,6 +182,74 @@ TEST_F(TerminalE2e, TablesFitTheTerminalWidth) {
     // Piped, nothing is shortened.
     e2e::Result piped = e2e::orvane(dir(), {"todos"});
     EXPECT_NE(piped.out.find(std::string(216, 'w')), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TerminalE2e, ColourOnATerminalOnlyAndNeverWithNoColorOrJson) {
+    e2e::StandinApp app(dir());
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> coloured;  // what the terminal gets in colour
+    } cases[] = {
+        {{"list"}, {"\x1b[1mNAME\x1b[0m", "\x1b[1mSTATUS\x1b[0m", "\x1b[32mactive\x1b[0m"}},
+        {{"todos"}, {"\x1b[1mTODO\x1b[0m", "\x1b[31m2000-01-01 (overdue)\x1b[0m"}},
+        {{"flows", "list"}, {"\x1b[33mpaused\x1b[0m", "\x1b[32mactive\x1b[0m"}},
+        {{"outputs", "Morning brief"}, {"[\x1b[32msuccess\x1b[0m]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        e2e::Result tty = run_on_terminal(dir(), c.args, 400, true);
+        ASSERT_EQ(tty.status, 0) << tty.out;
+        for (const auto& s : c.coloured) EXPECT_NE(tty.out.find(s), std::string::npos) << s << "\n" << tty.out;
+        // The same text once the colour is taken out, as NO_COLOR shows it.
+        e2e::Result plain = run_on_terminal(dir(), c.args, 400);
+        EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << plain.out;
+        EXPECT_EQ(without_colour(tty.out), plain.out);
+        e2e::Result piped = e2e::orvane(dir(), c.args);
+        EXPECT_EQ(piped.out.find("\x1b[1m"), std::string::npos) << piped.out;
+        std::vector<std::string> as_json = c.args;
+        as_json.push_back("--json");
+        e2e::Result json_tty = run_on_terminal(dir(), as_json, 400, true);
+        EXPECT_EQ(json_tty.out.find("\x1b[1m"), std::string::npos);
+        EXPECT_EQ(json_tty.out.find("\x1b[3"), std::string::npos);
+    }
+    // In colour, stored controls are still shown, not obeyed.
+    e2e::Result todos = run_on_terminal(dir(), {"todos"}, 400, true);
+    EXPECT_NE(todos.out.find("Pay \\x1b[31minvoice\\x1b]0;pwned\\x07"), std::string::npos) << todos.out;
+    EXPECT_EQ(todos.out.find("\x1b]0;"), std::string::npos);
+    EXPECT_EQ(todos.out.find("\x1b[31minvoice"), std::string::npos);
+}
+
+// Past the width, each table gives way where it matters least: the list and the flows show
+// their ids' short form before a name is cut; the to-dos (short ids already) cut the text.
+TEST_F(TerminalE2e, TablesFitEightyColumnsExactlyAndCutWhatMattersLeast) {
+    e2e::StandinApp app(dir());
+    struct Case {
+        std::vector<std::string> args;
+        unsigned short columns;
+        std::vector<std::string> whole;  // still shown in full
+        std::vector<std::string> cut;    // shortened
+    } cases[] = {
+        {{"list"}, 80, {"Release notes drafter  ", "  20b0c148\n"}, {"20b0c148-"}},
+        {{"list"}, 200, {"20b0c148-b591-41ca-8e87-837dc757b1cf"}, {}},
+        {{"list"}, 40, {"  20b0c148\n"}, {"Release notes drafter"}},
+        {{"flows", "list"}, 80, {"Paused experiment", "Morning pipeline", "  eb8347e2\n"}, {"eb8347e2-"}},
+        {{"flows", "list"}, 120, {"eb8347e2-461e-4cb8-9f33-0e26f89300c7"}, {}},
+        {{"todos"}, 80, {"Send Q3 budget draft to Priya"}, {std::string(60, 'w')}},
+        {{"todos"}, 30, {}, {"Send Q3 budget draft to Priya"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " at " + std::to_string(c.columns));
+        e2e::Result tty = run_on_terminal(dir(), c.args, c.columns, true);
+        ASSERT_EQ(tty.status, 0) << tty.out;
+        const std::string shown = without_colour(tty.out);
+        for (const auto& line : screen_lines(shown)) EXPECT_LE(columns_of(line), c.columns) << line;
+        for (const auto& s : c.whole) EXPECT_NE(shown.find(s), std::string::npos) << s << "\n" << shown;
+        for (const auto& s : c.cut) EXPECT_EQ(shown.find(s), std::string::npos) << s << "\n" << shown;
+    }
 }
 
 }  // namespace

@@ -226,6 +226,37 @@ TEST_F(TodoChangesE2e, DeleteForcedOrConfirmedOnATerminal) {
     EXPECT_TRUE(todo("Call the bank about the 50% fee refund").is_null());
 }
 
+TEST_F(TodoChangesE2e, CtrlDAtTheDeletePromptCancelsOnALineOfItsOwn) {
+    // stderr on the terminal: what the person saw, prompt and all.
+    Result r = with_terminal({"todos", "delete", "Buy milk"}, "\x04", true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Cancelled — nothing was deleted.\n");
+    auto tail = r.err.find("[y/N] ");
+    ASSERT_NE(tail, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(tail + 6, 1).find_first_of("\r\n"), 0u) << r.err;
+    EXPECT_TRUE(todo("Buy milk").is_object());
+}
+
+TEST_F(TodoChangesE2e, ABlankReferenceChangesNothing) {
+    const json before = all_todos();
+    const std::vector<std::vector<std::string>> commands = {
+        {"todos", "done", " "},
+        {"todos", "reopen", ""},
+        {"todos", "delete", "", "--force"},
+        {"todos", "edit", "\t", "--text", "Replaced"},
+        {"todos", "show", " "},
+    };
+    for (const auto& args : commands) {
+        Result r = orvane(args);
+        EXPECT_EQ(r.status, 1) << args[1] << ": " << r.out;
+        EXPECT_EQ(r.err,
+                  "Error: no to-do given: the reference is empty — pass its id, a piece of its id, or some of its "
+                  "text\n")
+            << args[1];
+    }
+    EXPECT_EQ(all_todos(), before);
+}
+
 TEST_F(TodoChangesE2e, TheAppRefusesAnUnknownIdPlainly) {
     // A to-do that vanished between the lookup and the change: the app's own refusal, by id.
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
