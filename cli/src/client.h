@@ -33,8 +33,10 @@ public:
     // the command that shows whether the change went through; empty for a request that
     // changes nothing.
     struct Closed { std::string check; };
+    // The caller gave the wait up (see cancel_token.h); the app may have acted on the request.
+    struct Cancelled {};
 
-    std::variant<NotRunning, UnknownCommand, Timeout, App, Paths, Io, Encode, BadResponse, Closed> value;
+    std::variant<NotRunning, UnknownCommand, Timeout, App, Paths, Io, Encode, BadResponse, Closed, Cancelled> value;
 
     template <class T>
     bool is() const noexcept { return std::holds_alternative<T>(value); }

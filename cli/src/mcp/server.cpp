@@ -13,6 +13,9 @@
 #include "io.h"
 #include "mcp/catalogue.h"
 #include "mcp/line_reader.h"
+#include "mcp/long_calls.h"
+#include "mcp/message_writer.h"
+#include "mcp/task_capability.h"
 #include "mcp/tools.h"
 #include "output.h"
 #include "output_status.h"
@@ -58,7 +61,38 @@ std::string describe_parse_failure(const std::exception& e) {
     return text;
 }
 
-json dispatch(const json& id, const std::string& method, const json* params) {
+// Hands a long tools/call to the calls beside the loop, and answers the task methods there.
+// True when the request was theirs; `answer` is then what to write now, if anything.
+bool dispatch_to_long_calls(LongCalls& long_calls, const json& id, const std::string& method, const json* params,
+                            std::optional<json>& answer) {
+    if (method == "tools/call") {
+        const json* name = params ? find_field(*params, "name") : nullptr;
+        if (!name || !name->is_string() || !is_long_tool(name->get_ref<const std::string&>())) return false;
+        answer = long_calls.start(id, *params, declares_tasks_extension(params));
+        return true;
+    }
+    if (method != "tasks/get" && method != "tasks/cancel") return false;
+    if (!declares_tasks_extension(params)) answer = missing_tasks_capability(id);
+    else if (method == "tasks/get") answer = long_calls.get_task(id, params);
+    else answer = long_calls.cancel_task(id, params);
+    return true;
+}
+
+// What a notification asks of the server: only a cancellation does anything.
+void note_notification(const json& message, LongCalls* long_calls) {
+    if (!long_calls) return;
+    auto method = message.find("method");
+    if (method == message.end() || *method != "notifications/cancelled") return;
+    const json* params = object_field(message, "params");
+    const json* request_id = params ? find_field(*params, "requestId") : nullptr;
+    if (request_id && (request_id->is_string() || request_id->is_number())) long_calls->cancel(*request_id);
+}
+
+std::optional<json> dispatch(const json& id, const std::string& method, const json* params, LongCalls* long_calls) {
+    if (long_calls) {
+        std::optional<json> answer;
+        if (dispatch_to_long_calls(*long_calls, id, method, params, answer)) return answer;
+    }
     if (method == "ping") return rpc_result(id, json::object());
     if (method == "initialize") return rpc_result(id, initialize_result(params));
     if (method == "tools/list") return rpc_result(id, json{{"tools", tool_definitions()}});
@@ -100,7 +134,7 @@ json initialize_result(const json* params) {
     return result;
 }
 
-std::optional<json> answer_line(std::string_view line) {
+std::optional<json> answer_line(std::string_view line, LongCalls* long_calls) {
     std::string_view text = trim_whitespace(line);
     if (text.empty()) return std::nullopt;
     if (!json_nesting_within(text, kMaxNesting))
@@ -115,7 +149,10 @@ std::optional<json> answer_line(std::string_view line) {
     if (!message.is_object()) return rpc_error(nullptr, kInvalidRequest, "request must be a JSON object");
 
     auto id_it = message.find("id");
-    if (id_it == message.end() || id_it->is_null()) return std::nullopt;  // a notification
+    if (id_it == message.end() || id_it->is_null()) {  // a notification
+        note_notification(message, long_calls);
+        return std::nullopt;
+    }
     json id = std::move(*id_it);
 
     auto method_it = message.find("method");
@@ -124,7 +161,7 @@ std::optional<json> answer_line(std::string_view line) {
     auto params_it = message.find("params");
     const json* params = params_it != message.end() && params_it->is_object() ? &*params_it : nullptr;
     try {
-        return dispatch(id, method_it->get<std::string>(), params);
+        return dispatch(id, method_it->get<std::string>(), params, long_calls);
     } catch (const std::exception& e) {
         // Handlers return their failures; this only keeps an unforeseen fault from ending the server.
         return rpc_error(id, kInternalError, fmt::format("internal error: {}", e.what()));
@@ -185,16 +222,34 @@ json id_in_head(const std::string& head) {
     return finder.id.value_or(nullptr);
 }
 
-int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, std::size_t max_line) {
+// Reports a failed write once and ends the server with status 1.
+int write_failure(LongCalls& long_calls, std::ostream& err) {
+    long_calls.stop();
+    err << "orvane mcp: failed to write to stdout\n" << std::flush;
+    output_failure_reported();
+    return 1;
+}
+
+int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, const LongCallLimits& limits,
+                std::size_t max_line) {
+    auto writer = std::make_shared<MessageWriter>(out);
+    LongCalls long_calls(writer, limits);
     for (std::size_t number = 1;; ++number) {
         auto line = in.next();
         if (!line) {
+            long_calls.stop();
             err << "orvane mcp: failed to read stdin: " << line.error() << "\n" << std::flush;
             return 1;
         }
-        if (!*line) return 0;
+        if (!*line) {
+            // End of input: the calls still waiting are given up and nothing more is written.
+            long_calls.stop();
+            if (writer->failed()) return write_failure(long_calls, err);
+            return 0;
+        }
         const std::string& text_in = (*line)->text;
         if (!(*line)->oversized && !is_valid_utf8(text_in)) {
+            long_calls.stop();
             err << fmt::format("orvane mcp: failed to read stdin: line {} is not valid UTF-8\n", number)
                 << std::flush;
             return 1;
@@ -206,22 +261,18 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, std::size_
             if ((*line)->oversized)
                 answer = rpc_error(id_in_head(text_in), kInvalidRequest,
                                    fmt::format("request too large: a request line may hold at most {} bytes", max_line));
-            else answer = answer_line(text_in);
-            if (!answer) continue;
+            else answer = answer_line(text_in, &long_calls);
+            if (!answer) {
+                if (writer->failed()) return write_failure(long_calls, err);
+                continue;
+            }
             text = dump_compact(*answer);
         } catch (const std::exception& e) {
             // Only memory exhaustion gets here; the line is lost, the server goes on.
             err << "orvane mcp: could not answer line " << number << ": " << e.what() << "\n" << std::flush;
             continue;
         }
-        text += '\n';
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            err << "orvane mcp: failed to write to stdout\n" << std::flush;
-            output_failure_reported();
-            return 1;
-        }
+        if (!writer->write_line(std::move(text))) return write_failure(long_calls, err);
     }
 }
 
@@ -229,7 +280,11 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, std::size_
 
 int serve(std::istream& in, std::ostream& out, std::ostream& err, std::size_t max_line) {
     StreamLineReader reader(in, max_line);
-    return serve_lines(reader, out, err, max_line);
+    return serve_lines(reader, out, err, LongCallLimits{}, max_line);
+}
+
+int serve(LineReader& in, std::ostream& out, std::ostream& err, const LongCallLimits& limits, std::size_t max_line) {
+    return serve_lines(in, out, err, limits, max_line);
 }
 
 int serve() {
@@ -239,7 +294,7 @@ int serve() {
     FdLineReader reader(::fileno(io.in));
     std::fflush(io.out);
     FileOstream out(io.out), err(io.err);
-    return serve_lines(reader, out, err, kMaxLineBytes);
+    return serve_lines(reader, out, err, LongCallLimits{}, kMaxLineBytes);
 }
 
 }  // namespace orvane::mcp

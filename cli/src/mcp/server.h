@@ -1,6 +1,7 @@
 #pragma once
 // `orvane mcp`: a Model Context Protocol server speaking JSON-RPC 2.0 over standard input and
-// output, one message per line. Every line is answered (or dropped) before the next is read.
+// output, one message per line. Every line is answered (or dropped) before the next is read,
+// except the long tool calls, which run beside the loop (long_calls.h) and answer when they end.
 #include <iosfwd>
 #include <optional>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mcp/line_reader.h"
+#include "mcp/long_calls.h"
 
 namespace orvane::mcp {
 
@@ -27,10 +29,15 @@ int serve();
 // The same loop over the given streams; a line longer than `max_line` bytes is answered with
 // an error and skipped (see kMaxLineBytes in line_reader.h).
 int serve(std::istream& in, std::ostream& out, std::ostream& err, std::size_t max_line = kMaxLineBytes);
+// The loop over any line source, with the given long-call limits (tests shorten the intervals).
+int serve(LineReader& in, std::ostream& out, std::ostream& err, const LongCallLimits& limits,
+          std::size_t max_line = kMaxLineBytes);
 
 // The answer to one input line, or nothing when the line gets none (blank lines and
-// notifications).
-std::optional<nlohmann::json> answer_line(std::string_view line);
+// notifications). With `long_calls`, a long tool call is handed to them (and answers later),
+// notifications/cancelled reaches them, and the task methods are answered; without, every call
+// runs in place.
+std::optional<nlohmann::json> answer_line(std::string_view line, LongCalls* long_calls = nullptr);
 
 // {"id": id, "jsonrpc": "2.0", "result": result}
 nlohmann::json rpc_result(const nlohmann::json& id, nlohmann::json result);
