@@ -393,7 +393,9 @@ const Tool* lookup(std::string_view name) {
 
 }  // namespace
 
-json tool_definitions() {
+json tool_definitions() { return tool_definitions(kDefaultLegacyRevision); }
+
+json tool_definitions(Revision) {
     json definitions = json::array();
     for (const auto& tool : catalogue()) definitions.push_back(definition(tool));
     return definitions;

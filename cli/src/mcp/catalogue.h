@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mcp/protocol_era.h"
 #include "mcp/tool_args.h"
 
 namespace orvane::mcp {
@@ -25,6 +26,8 @@ struct ToolInfo {
 // The definitions in list order, each {"annotations", "description",
 // "inputSchema", "name"}. Built afresh on every call.
 nlohmann::json tool_definitions();
+// The same as a client of `revision` sees them.
+nlohmann::json tool_definitions(Revision revision);
 
 // The definition of one tool, matched by exact name.
 std::optional<nlohmann::json> tool_definition(std::string_view name);

@@ -9,6 +9,7 @@
 
 #include "answer_fields.h"
 #include "cancel_token.h"
+#include "mcp/request_id.h"
 #include "mcp/server.h"
 #include "mcp/tools.h"
 
@@ -25,6 +26,7 @@ constexpr int kLongCallInternalError = -32603;
 struct InFlight {
     std::uint64_t serial = 0;
     json id;
+    std::optional<std::string> id_text;  // the id as sent, where the parsed value would not echo it
     std::shared_ptr<CancelToken> token;
     std::optional<json> progress_token;
     std::string task_id;  // empty for a call answered in place
@@ -112,18 +114,27 @@ void run_progress_ticker(const std::shared_ptr<LongCalls::State>& s) {
 
 // One long call's thread: the same tools/call the loop would run, then its answer, unless the
 // call was cancelled or the server is ending meanwhile.
-void run_long_call(std::shared_ptr<LongCalls::State> s, std::uint64_t serial, json id, json params,
+void run_long_call(std::shared_ptr<LongCalls::State> s, std::uint64_t serial, json id, json params, Revision legacy,
                    std::shared_ptr<CancelToken> token) {
     json answer;
     try {
         ScopedCancelToken scope(token.get());
-        answer = handle_tools_call(id, &params);
+        // The era again, from this thread's own copy of the params it points into.
+        auto era = request_era(&params, legacy);
+        answer = era ? handle_tools_call(id, &params, *era)
+                     : rpc_error(id, era.error().code, era.error().message, era.error().data);
     } catch (const std::exception& e) {
         answer = rpc_error(id, kLongCallInternalError, fmt::format("internal error: {}", e.what()));
     }
     std::lock_guard lock(s->mutex);
     if (auto it = s->find_serial(serial); it != s->calls.end()) {
-        if (it->task_id.empty()) s->writer->write(answer);
+        if (it->task_id.empty()) {
+            try {
+                s->writer->write_line(envelope_text(answer, it->id_text));
+            } catch (const std::exception&) {
+                // Only memory exhaustion: this answer is lost, the server goes on.
+            }
+        }
         else s->tasks.finish(it->task_id, answer);
         s->calls.erase(it);
     }
@@ -141,7 +152,7 @@ const std::string* task_id_param(const json* params) {
     return task_id && task_id->is_string() ? &task_id->get_ref<const std::string&>() : nullptr;
 }
 
-json acknowledged() { return json{{"resultType", "complete"}}; }
+json acknowledged() { return modern_result(json::object()); }
 
 }  // namespace
 
@@ -158,28 +169,35 @@ LongCalls::LongCalls(std::shared_ptr<MessageWriter> writer, LongCallLimits limit
 
 LongCalls::~LongCalls() { stop(); }
 
-std::optional<json> LongCalls::start(const json& id, json params, bool as_task) {
+std::optional<json> LongCalls::start(const json& id, std::optional<std::string> id_text, json params,
+                                     const RequestEra& era, bool as_task) {
     std::unique_lock lock(state_->mutex);
     if (state_->stopping) return std::nullopt;
     if (state_->calls.size() >= state_->limits.max_in_flight)
         return rpc_result(id, tool_result(std::unexpected(fmt::format(
-                                  "orvane mcp is already waiting on the Orvane app for {} long calls, the most it "
-                                  "runs at once. Wait for one of them to finish, or cancel one, then try again.",
-                                  state_->limits.max_in_flight))));
+                                              "orvane mcp is already waiting on the Orvane app for {} long calls, the "
+                                              "most it runs at once. Wait for one of them to finish, or cancel one, "
+                                              "then try again.",
+                                              state_->limits.max_in_flight)),
+                                          era));
     auto token = CancelToken::create();
     if (!token)
-        return rpc_result(id, tool_result(std::unexpected(fmt::format("could not start the call: {}", token.error()))));
+        return rpc_result(
+            id, tool_result(std::unexpected(fmt::format("could not start the call: {}", token.error())), era));
 
     InFlight call;
     call.serial = state_->next_serial++;
     call.id = id;
+    call.id_text = std::move(id_text);
     call.token = *token;
     call.started = LongClock::now();
     std::optional<json> answer_now;
     if (as_task) {
         const Task& task = state_->tasks.create();
         call.task_id = task.id;
-        answer_now = rpc_result(id, state_->tasks.handle(task));
+        json handle = state_->tasks.handle(task);
+        handle["_meta"] = modern_result_meta();
+        answer_now = rpc_result(id, std::move(handle));
     } else {
         call.progress_token = progress_token_of(params);
     }
@@ -187,12 +205,12 @@ std::optional<json> LongCalls::start(const json& id, json params, bool as_task) 
     const std::string task_id = call.task_id;
     state_->calls.push_back(std::move(call));
     try {
-        std::thread(run_long_call, state_, serial, id, std::move(params), *token).detach();
+        std::thread(run_long_call, state_, serial, id, std::move(params), era.revision, *token).detach();
     } catch (const std::exception& e) {
         state_->calls.erase(state_->find_serial(serial));
         if (!task_id.empty()) state_->tasks.finish(task_id, rpc_error(id, kLongCallInternalError, e.what()));
         if (!task_id.empty()) return answer_now;
-        return rpc_result(id, tool_result(std::unexpected(fmt::format("could not start the call: {}", e.what()))));
+        return rpc_result(id, tool_result(std::unexpected(fmt::format("could not start the call: {}", e.what())), era));
     }
     ++state_->threads;
     state_->changed.notify_all();
@@ -215,7 +233,9 @@ json LongCalls::get_task(const json& id, const json* params) {
     std::lock_guard lock(state_->mutex);
     const Task* task = task_id ? state_->tasks.find(*task_id) : nullptr;
     if (!task) return task_id_error(id, "retrieve");
-    return rpc_result(id, state_->tasks.detailed(*task));
+    json detailed = state_->tasks.detailed(*task);
+    detailed["_meta"] = modern_result_meta();
+    return rpc_result(id, std::move(detailed));
 }
 
 json LongCalls::cancel_task(const json& id, const json* params) {

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mcp/message_writer.h"
+#include "mcp/protocol_era.h"
 #include "mcp/task_store.h"
 
 namespace orvane::mcp {
@@ -52,16 +53,18 @@ public:
     LongCalls(const LongCalls&) = delete;
     LongCalls& operator=(const LongCalls&) = delete;
 
-    // Starts tools/call `id` with `params` beside the loop. Returns the answer to write now (a
-    // task handle when `as_task`, or the refusal past the limit), or nothing when the call
-    // answers for itself once it ends.
-    std::optional<nlohmann::json> start(const nlohmann::json& id, nlohmann::json params, bool as_task);
+    // Starts tools/call `id` (sent as `id_text` when that is given) with `params`, of the
+    // request era `era`, beside the loop. Returns the answer to write now (a task handle when
+    // `as_task`, or the refusal past the limit), or nothing when the call answers for itself
+    // once it ends.
+    std::optional<nlohmann::json> start(const nlohmann::json& id, std::optional<std::string> id_text,
+                                        nlohmann::json params, const RequestEra& era, bool as_task);
 
     // notifications/cancelled for `request_id`: a plain call in flight stops waiting and is
     // never answered. Unknown or finished ids are ignored.
     void cancel(const nlohmann::json& request_id);
 
-    // The answers to tasks/get and tasks/cancel.
+    // The answers to tasks/get and tasks/cancel (modern results).
     nlohmann::json get_task(const nlohmann::json& id, const nlohmann::json* params);
     nlohmann::json cancel_task(const nlohmann::json& id, const nlohmann::json* params);
 

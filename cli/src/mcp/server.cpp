@@ -16,6 +16,7 @@
 #include "mcp/long_calls.h"
 #include "mcp/message_writer.h"
 #include "mcp/task_capability.h"
+#include "mcp/request_id.h"
 #include "mcp/tools.h"
 #include "output.h"
 #include "output_status.h"
@@ -28,8 +29,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kDefaultProtocolVersion = "2025-03-26";
-constexpr const char* kOtherProtocolVersion = "2024-11-05";
 constexpr int kInternalError = -32603;
 // A parse error quotes what the reader saw; a 50 MB token must not come back whole.
 constexpr std::size_t kMaxDescription = 400;
@@ -61,22 +60,21 @@ std::string describe_parse_failure(const std::exception& e) {
     return text;
 }
 
-// Hands a long tools/call to the calls beside the loop, and answers the task methods there.
-// True when the request was theirs; `answer` is then what to write now, if anything.
-bool dispatch_to_long_calls(LongCalls& long_calls, const json& id, const std::string& method, const json* params,
-                            std::optional<json>& answer) {
-    if (method == "tools/call") {
-        const json* name = params ? find_field(*params, "name") : nullptr;
-        if (!name || !name->is_string() || !is_long_tool(name->get_ref<const std::string&>())) return false;
-        answer = long_calls.start(id, *params, declares_tasks_extension(params));
-        return true;
-    }
-    if (method != "tasks/get" && method != "tasks/cancel") return false;
-    if (!declares_tasks_extension(params)) answer = missing_tasks_capability(id);
-    else if (method == "tasks/get") answer = long_calls.get_task(id, params);
-    else answer = long_calls.cancel_task(id, params);
-    return true;
+// The description of a NUL byte, which the JSON reader would take for the end of the text and
+// so accept whatever follows it.
+std::optional<std::string> nul_byte_fault(std::string_view text) {
+    auto at = text.find('\0');
+    if (at == std::string_view::npos) return std::nullopt;
+    return fmt::format("syntax error while parsing value - invalid literal; last read: a NUL byte (line 1, column {})",
+                       at + 1);
 }
+
+json parse_error_answer(std::string_view description) {
+    return rpc_error(nullptr, kParseError, fmt::format("parse error: {}", description));
+}
+
+// What dispatch gives for a request that answers later, from beside the loop.
+json answered_later() { return json(json::value_t::discarded); }
 
 // What a notification asks of the server: only a cancellation does anything.
 void note_notification(const json& message, LongCalls* long_calls) {
@@ -86,18 +84,6 @@ void note_notification(const json& message, LongCalls* long_calls) {
     const json* params = object_field(message, "params");
     const json* request_id = params ? find_field(*params, "requestId") : nullptr;
     if (request_id && (request_id->is_string() || request_id->is_number())) long_calls->cancel(*request_id);
-}
-
-std::optional<json> dispatch(const json& id, const std::string& method, const json* params, LongCalls* long_calls) {
-    if (long_calls) {
-        std::optional<json> answer;
-        if (dispatch_to_long_calls(*long_calls, id, method, params, answer)) return answer;
-    }
-    if (method == "ping") return rpc_result(id, json::object());
-    if (method == "initialize") return rpc_result(id, initialize_result(params));
-    if (method == "tools/list") return rpc_result(id, json{{"tools", tool_definitions()}});
-    if (method == "tools/call") return handle_tools_call(id, params);
-    return rpc_error(id, kMethodNotFound, fmt::format("method not supported: {}", method));
 }
 
 }  // namespace
@@ -118,42 +104,112 @@ json rpc_error(const json& id, int code, std::string_view message) {
     return answer;
 }
 
+json rpc_error(const json& id, int code, std::string_view message, json data) {
+    json answer = rpc_error(id, code, message);
+    if (!data.is_null()) answer["error"]["data"] = std::move(data);
+    return answer;
+}
+
+Revision initialize_revision(const json* params) {
+    if (!params) return kDefaultLegacyRevision;
+    const json* asked = find_field(*params, "protocolVersion");
+    if (!asked || !asked->is_string()) return kDefaultLegacyRevision;
+    // The handshake era ends with 2025-11-25; a later date is no handshake revision.
+    auto revision = revision_named(asked->get_ref<const std::string&>());
+    return revision && *revision < kModernRevision ? *revision : kDefaultLegacyRevision;
+}
+
 json initialize_result(const json* params) {
-    std::string version = kDefaultProtocolVersion;
-    if (params) {
-        const json* asked = find_field(*params, "protocolVersion");
-        if (asked && asked->is_string() &&
-            (*asked == kDefaultProtocolVersion || *asked == kOtherProtocolVersion))
-            version = asked->get<std::string>();
-    }
     json result = json::object();
-    result["protocolVersion"] = version;
+    result["protocolVersion"] = revision_text(initialize_revision(params));
     result["capabilities"] = json{{"tools", json::object()}};
-    result["serverInfo"] = json{{"name", "orvane"}, {"version", kVersion}};
+    result["serverInfo"] = server_info();
     result["instructions"] = kInstructions;
     return result;
 }
 
-std::optional<json> answer_line(std::string_view line, LongCalls* long_calls) {
-    std::string_view text = trim_whitespace(line);
-    if (text.empty()) return std::nullopt;
-    if (!json_nesting_within(text, kMaxNesting))
-        return rpc_error(nullptr, kParseError,
-                         fmt::format("parse error: arrays and objects nested deeper than {} levels", kMaxNesting));
-    json message;
-    try {
-        message = json::parse(text);
-    } catch (const std::exception& e) {
-        return rpc_error(nullptr, kParseError, "parse error: " + describe_parse_failure(e));
+json discover_result() {
+    json versions = json::array();
+    for (auto v : modern_versions()) versions.push_back(v);
+    json result = json::object();
+    result["supportedVersions"] = std::move(versions);
+    result["capabilities"] = json{{"extensions", {{kTasksExtension, json::object()}}}, {"tools", json::object()}};
+    result["instructions"] = kInstructions;
+    result["ttlMs"] = kCacheTtlMs;
+    result["cacheScope"] = "public";
+    return result;
+}
+
+struct Session::Reply {
+    json value;
+    std::vector<std::optional<std::string>> id_texts;  // one per answer; nothing where the parsed id will do
+    bool batch = false;
+};
+
+bool Session::dispatch_to_long_calls(const json& id, const std::string& method, const json* params, json& answer) {
+    auto era = request_era(params, legacy_);
+    if (!era) return false;
+    if (method == "tools/call") {
+        // A batch is answered as one array, so its calls run in place.
+        const json* name = params ? find_field(*params, "name") : nullptr;
+        if (in_batch_ || !name || !name->is_string() || !is_long_tool(name->get_ref<const std::string&>())) return false;
+        auto now = long_calls_->start(id, dispatched_id_text_, *params, *era, declares_tasks_extension(*era));
+        answer = now ? std::move(*now) : answered_later();
+        return true;
     }
+    if (method != "tasks/get" && method != "tasks/cancel") return false;
+    if (!declares_tasks_extension(*era)) answer = missing_tasks_capability(id);
+    else if (method == "tasks/get") answer = long_calls_->get_task(id, params);
+    else answer = long_calls_->cancel_task(id, params);
+    return true;
+}
+
+json Session::dispatch(const json& id, const std::string& method, const json* params) {
+    auto era = request_era(params, legacy_);
+    if (!era) return rpc_error(id, era.error().code, era.error().message, era.error().data);
+    if (long_calls_) {
+        json answer;
+        if (dispatch_to_long_calls(id, method, params, answer)) return answer;
+    }
+    if (era->modern) return dispatch_modern(id, method, params, *era);
+    if (method == "ping") return rpc_result(id, json::object());
+    if (method == "initialize") {
+        legacy_ = initialize_revision(params);
+        return rpc_result(id, initialize_result(params));
+    }
+    if (method == "tools/list") return rpc_result(id, json{{"tools", tool_definitions(legacy_)}});
+    if (method == "tools/call") return handle_tools_call(id, params, *era);
+    // Discovery belongs to the modern era alone: without its _meta the request is incomplete.
+    if (method == "server/discover")
+        return rpc_error(id, kInvalidParams,
+                         fmt::format("server/discover requires params._meta with \"{}\" and \"{}\"",
+                                     kProtocolVersionKey, kClientCapabilitiesKey));
+    return rpc_error(id, kMethodNotFound, fmt::format("method not supported: {}", method));
+}
+
+json Session::dispatch_modern(const json& id, const std::string& method, const json* params, const RequestEra& era) {
+    if (method == "server/discover") return rpc_result(id, modern_result(discover_result()));
+    if (method == "tools/list") {
+        json result = json::object();
+        result["tools"] = tool_definitions(era.revision);
+        result["ttlMs"] = kCacheTtlMs;
+        result["cacheScope"] = "public";
+        return rpc_result(id, modern_result(std::move(result)));
+    }
+    if (method == "tools/call") return handle_tools_call(id, params, era);
+    // initialize and ping are gone from this revision: they are unknown methods here.
+    return rpc_error(id, kMethodNotFound, fmt::format("method not supported: {}", method));
+}
+
+std::optional<json> Session::answer_message(const json& message) {
     if (!message.is_object()) return rpc_error(nullptr, kInvalidRequest, "request must be a JSON object");
 
     auto id_it = message.find("id");
     if (id_it == message.end() || id_it->is_null()) {  // a notification
-        note_notification(message, long_calls);
+        note_notification(message, long_calls_);
         return std::nullopt;
     }
-    json id = std::move(*id_it);
+    const json& id = *id_it;
 
     auto method_it = message.find("method");
     if (method_it == message.end() || !method_it->is_string())
@@ -161,11 +217,90 @@ std::optional<json> answer_line(std::string_view line, LongCalls* long_calls) {
     auto params_it = message.find("params");
     const json* params = params_it != message.end() && params_it->is_object() ? &*params_it : nullptr;
     try {
-        return dispatch(id, method_it->get<std::string>(), params, long_calls);
+        json answer = dispatch(id, method_it->get<std::string>(), params);
+        if (answer.is_discarded()) return std::nullopt;
+        return answer;
     } catch (const std::exception& e) {
         // Handlers return their failures; this only keeps an unforeseen fault from ending the server.
         return rpc_error(id, kInternalError, fmt::format("internal error: {}", e.what()));
     }
+}
+
+std::optional<Session::Reply> Session::reply(std::string_view line) {
+    std::string_view text = trim_whitespace(line);
+    if (text.empty()) return std::nullopt;
+    // One bad line is one error: the session goes on with the next.
+    if (!is_valid_utf8(text)) return Reply{parse_error_answer("the line is not valid UTF-8 text"), {{}}};
+    if (auto fault = nul_byte_fault(text)) return Reply{parse_error_answer(*fault), {{}}};
+    if (!json_nesting_within(text, kMaxNesting))
+        return Reply{parse_error_answer(
+                         fmt::format("arrays and objects nested deeper than {} levels", kMaxNesting)),
+                     {{}}};
+    json message;
+    try {
+        message = json::parse(text);
+    } catch (const std::exception& e) {
+        return Reply{parse_error_answer(describe_parse_failure(e)), {{}}};
+    }
+
+    const bool batch = message.is_array() && !message.empty() && allows_batches(legacy_);
+    bool exact = false;
+    if (batch) {
+        for (const auto& element : message)
+            if (element.is_object() && element.contains("id") && id_needs_exact_text(element["id"])) exact = true;
+    } else if (message.is_object() && message.contains("id")) {
+        exact = id_needs_exact_text(message["id"]);
+    }
+    std::vector<std::optional<std::string>> sent_ids;
+    if (exact) sent_ids = exact_id_texts(text);
+    auto sent_id = [&](std::size_t i) { return i < sent_ids.size() ? sent_ids[i] : std::nullopt; };
+
+    if (!batch) {
+        dispatched_id_text_ = sent_id(0);
+        auto answer = answer_message(message);
+        dispatched_id_text_.reset();
+        if (!answer) return std::nullopt;
+        return Reply{std::move(*answer), {sent_id(0)}};
+    }
+    // A batch: the answers in request order, notifications left out, none at all when only
+    // notifications came.
+    Reply out{json::array(), {}, true};
+    in_batch_ = true;
+    struct BatchEnd {
+        bool& flag;
+        ~BatchEnd() { flag = false; }
+    } batch_end{in_batch_};
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        auto answer = answer_message(message[i]);
+        if (!answer) continue;
+        out.value.push_back(std::move(*answer));
+        out.id_texts.push_back(sent_id(i));
+    }
+    if (out.value.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<json> Session::answer(std::string_view line) {
+    auto r = reply(line);
+    if (!r) return std::nullopt;
+    return std::move(r->value);
+}
+
+std::optional<std::string> Session::answer_text(std::string_view line) {
+    auto r = reply(line);
+    if (!r) return std::nullopt;
+    if (!r->batch) return envelope_text(r->value, r->id_texts.empty() ? std::nullopt : r->id_texts[0]);
+    std::string text = "[";
+    for (std::size_t i = 0; i < r->value.size(); ++i) {
+        if (i > 0) text += ',';
+        text += envelope_text(r->value[i], r->id_texts[i]);
+    }
+    return text + "]";
+}
+
+std::optional<json> answer_line(std::string_view line) {
+    Session session;
+    return session.answer(line);
 }
 
 namespace {
@@ -234,6 +369,7 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, const Long
                 std::size_t max_line) {
     auto writer = std::make_shared<MessageWriter>(out);
     LongCalls long_calls(writer, limits);
+    Session session(&long_calls);
     for (std::size_t number = 1;; ++number) {
         auto line = in.next();
         if (!line) {
@@ -248,25 +384,19 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, const Long
             return 0;
         }
         const std::string& text_in = (*line)->text;
-        if (!(*line)->oversized && !is_valid_utf8(text_in)) {
-            long_calls.stop();
-            err << fmt::format("orvane mcp: failed to read stdin: line {} is not valid UTF-8\n", number)
-                << std::flush;
-            return 1;
-        }
-        std::optional<json> answer;
         std::string text;
         try {
             // An oversized line is answered, not fatal: its rest was skipped unread.
+            std::optional<std::string> answer;
             if ((*line)->oversized)
-                answer = rpc_error(id_in_head(text_in), kInvalidRequest,
-                                   fmt::format("request too large: a request line may hold at most {} bytes", max_line));
-            else answer = answer_line(text_in, &long_calls);
+                answer = dump_compact(rpc_error(id_in_head(text_in), kInvalidRequest,
+                                   fmt::format("request too large: a request line may hold at most {} bytes", max_line)));
+            else answer = session.answer_text(text_in);
             if (!answer) {
                 if (writer->failed()) return write_failure(long_calls, err);
                 continue;
             }
-            text = dump_compact(*answer);
+            text = std::move(*answer);
         } catch (const std::exception& e) {
             // Only memory exhaustion gets here; the line is lost, the server goes on.
             err << "orvane mcp: could not answer line " << number << ": " << e.what() << "\n" << std::flush;

@@ -2,14 +2,17 @@
 // `orvane mcp`: a Model Context Protocol server speaking JSON-RPC 2.0 over standard input and
 // output, one message per line. Every line is answered (or dropped) before the next is read,
 // except the long tool calls, which run beside the loop (long_calls.h) and answer when they end.
+// Both protocol eras are served (see protocol_era.h).
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "mcp/line_reader.h"
 #include "mcp/long_calls.h"
+#include "mcp/protocol_era.h"
 
 namespace orvane::mcp {
 
@@ -33,18 +36,62 @@ int serve(std::istream& in, std::ostream& out, std::ostream& err, std::size_t ma
 int serve(LineReader& in, std::ostream& out, std::ostream& err, const LongCallLimits& limits,
           std::size_t max_line = kMaxLineBytes);
 
-// The answer to one input line, or nothing when the line gets none (blank lines and
-// notifications). With `long_calls`, a long tool call is handed to them (and answers later),
-// notifications/cancelled reaches them, and the task methods are answered; without, every call
-// runs in place.
-std::optional<nlohmann::json> answer_line(std::string_view line, LongCalls* long_calls = nullptr);
+// The server's one piece of state: the revision the legacy handshake chose, which requests
+// without modern _meta follow.
+class Session {
+public:
+    Session() = default;
+    // With `long_calls`, a long tool call is handed to them (and answers when it ends),
+    // notifications/cancelled reaches them, and the task methods are answered; without, every
+    // call runs in place.
+    explicit Session(LongCalls* long_calls) : long_calls_(long_calls) {}
+
+    // The answer line to one input line (compact JSON, no newline), or nothing when the line
+    // gets none (blank lines, notifications, a batch of notifications).
+    std::optional<std::string> answer_text(std::string_view line);
+    // The same answer as a value; ids are as parsed, so an id beyond 64 bits reads as a double.
+    std::optional<nlohmann::json> answer(std::string_view line);
+
+    Revision legacy_revision() const { return legacy_; }
+
+private:
+    struct Reply;
+    std::optional<Reply> reply(std::string_view line);
+    std::optional<nlohmann::json> answer_message(const nlohmann::json& message);
+    nlohmann::json dispatch(const nlohmann::json& id, const std::string& method, const nlohmann::json* params);
+    nlohmann::json dispatch_modern(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
+                                   const RequestEra& era);
+
+    // Hands a long tools/call to the calls beside the loop, and answers the task methods.
+    bool dispatch_to_long_calls(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
+                                nlohmann::json& answer);
+
+    Revision legacy_ = kDefaultLegacyRevision;
+    LongCalls* long_calls_ = nullptr;
+    // The request's id as sent, while a single request is dispatched, for an answer written later.
+    std::optional<std::string> dispatched_id_text_;
+    bool in_batch_ = false;
+};
+
+// The answer to one input line in a session of its own, or nothing when the line gets none.
+std::optional<nlohmann::json> answer_line(std::string_view line);
 
 // {"id": id, "jsonrpc": "2.0", "result": result}
 nlohmann::json rpc_result(const nlohmann::json& id, nlohmann::json result);
 // {"error": {"code": code, "message": message}, "id": id, "jsonrpc": "2.0"}
 nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view message);
+// The same with the error's "data" member.
+nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view message, nlohmann::json data);
 
+// The revision initialize answers for the given params (nullptr when there are none).
+Revision initialize_revision(const nlohmann::json* params);
 // The result of initialize for the given params (nullptr when there are none).
 nlohmann::json initialize_result(const nlohmann::json* params);
+// The result of server/discover (without the modern _meta and resultType every result gets).
+nlohmann::json discover_result();
+
+// How long a client may keep the catalogue and the discovery answer: they change only with the
+// program, and a new program is a new process.
+inline constexpr std::int64_t kCacheTtlMs = 3'600'000;
 
 }  // namespace orvane::mcp

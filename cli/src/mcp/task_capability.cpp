@@ -1,6 +1,7 @@
 #include "mcp/task_capability.h"
 
 #include "answer_fields.h"
+#include "mcp/server.h"
 
 namespace orvane::mcp {
 
@@ -10,25 +11,15 @@ namespace {
 constexpr int kMissingClientCapability = -32021;
 }  // namespace
 
-bool declares_tasks_extension(const json* params) {
-    if (!params) return false;
-    const json* meta = object_field(*params, "_meta");
-    if (!meta) return false;
-    const json* version = find_field(*meta, "io.modelcontextprotocol/protocolVersion");
-    if (!version || !version->is_string()) return false;
-    const json* capabilities = object_field(*meta, "io.modelcontextprotocol/clientCapabilities");
-    const json* extensions = capabilities ? object_field(*capabilities, "extensions") : nullptr;
+bool declares_tasks_extension(const RequestEra& era) {
+    if (!era.modern || !era.client_capabilities) return false;
+    const json* extensions = object_field(*era.client_capabilities, "extensions");
     return extensions && object_field(*extensions, kTasksExtension) != nullptr;
 }
 
 json missing_tasks_capability(const json& id) {
-    json answer = json::object();
-    answer["error"] = json{{"code", kMissingClientCapability},
-                           {"data", {{"requiredCapabilities", {{"extensions", {{kTasksExtension, json::object()}}}}}}},
-                           {"message", "Missing required client capability"}};
-    answer["id"] = id;
-    answer["jsonrpc"] = "2.0";
-    return answer;
+    return rpc_error(id, kMissingClientCapability, "Missing required client capability",
+                     json{{"requiredCapabilities", {{"extensions", {{kTasksExtension, json::object()}}}}}});
 }
 
 }  // namespace orvane::mcp

@@ -26,14 +26,7 @@ json text_result(std::string text, bool is_error) {
     return result;
 }
 
-}  // namespace
-
-ToolHandler find_handler(std::string_view name) {
-    auto tool = find_tool(name);
-    return tool ? tool->handler : nullptr;
-}
-
-json tool_result(const ToolOutcome& outcome) {
+json outcome_result(const ToolOutcome& outcome, Revision revision) {
     if (!outcome) return text_result(outcome.error(), true);
     std::string text;
     try {
@@ -41,10 +34,29 @@ json tool_result(const ToolOutcome& outcome) {
     } catch (const std::exception& e) {
         return text_result(fmt::format("failed to encode the result: {}", json_error_text(e)), true);
     }
-    return text_result(std::move(text), false);
+    json result = text_result(std::move(text), false);
+    if (has_structured_content(revision) && (outcome->is_object() || !structured_content_must_be_object(revision)))
+        result["structuredContent"] = *outcome;
+    return result;
 }
 
-json handle_tools_call(const json& id, const json* params) {
+}  // namespace
+
+ToolHandler find_handler(std::string_view name) {
+    auto tool = find_tool(name);
+    return tool ? tool->handler : nullptr;
+}
+
+json tool_result(const ToolOutcome& outcome) { return tool_result(outcome, RequestEra{}); }
+
+json tool_result(const ToolOutcome& outcome, const RequestEra& era) {
+    json result = outcome_result(outcome, era.revision);
+    return era.modern ? modern_result(std::move(result)) : result;
+}
+
+json handle_tools_call(const json& id, const json* params) { return handle_tools_call(id, params, RequestEra{}); }
+
+json handle_tools_call(const json& id, const json* params, const RequestEra& era) {
     if (!params) return rpc_error(id, kInvalidParams, "tools/call requires params");
     const json* name = find_field(*params, "name");
     if (!name || !name->is_string()) return rpc_error(id, kInvalidParams, "tools/call params require a tool name");
@@ -61,7 +73,7 @@ json handle_tools_call(const json& id, const json* params) {
         // Handlers return their failures; a library fault still must not end the server.
         outcome = std::unexpected(fmt::format("internal error: {}", e.what()));
     }
-    return rpc_result(id, tool_result(outcome));
+    return rpc_result(id, tool_result(outcome, era));
 }
 
 std::string friendly(const ActionError& error) { return error.message(); }

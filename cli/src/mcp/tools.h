@@ -11,20 +11,26 @@
 #include "client.h"
 #include "errors.h"
 #include "mcp/catalogue.h"
+#include "mcp/protocol_era.h"
 #include "mcp/tool_args.h"
 #include "protocol.h"
 
 namespace orvane::mcp {
 
-// The answer to one tools/call; `params` is nullptr when the call had no object params.
+// The answer to one tools/call; `params` is nullptr when the call had no object params. The
+// result takes the shape of the request's revision (2025-03-26 when none is given).
 nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params);
+nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params, const RequestEra& era);
 
 // The handler of a tool, matched by exact name; nullptr when none is built under that name.
 ToolHandler find_handler(std::string_view name);
 
 // {"content": [{"type": "text", "text": ...}], "isError": ...}: a success value written as
-// pretty JSON, a failure as its message.
+// pretty JSON, a failure as its message. From 2025-06-18 on a success also carries the value
+// as "structuredContent" where the revision allows that value (before 2026-07-28, objects
+// only); in the modern era the result is a modern result (resultType, serverInfo _meta).
 nlohmann::json tool_result(const ToolOutcome& outcome);
+nlohmann::json tool_result(const ToolOutcome& outcome, const RequestEra& era);
 
 // The display text of an error a tool meets, exactly its own message.
 std::string friendly(const ActionError& error);

@@ -341,7 +341,7 @@ TEST_F(McpLongCalls, ATaskIsPolledToTheResultTheCallWouldHaveGiven) {
     json done = poll_task(s, task_id, next_id);
     EXPECT_EQ(done["result"]["status"], "completed") << done.dump();
     // The same call from a client without the extension is answered in place, with that result.
-    s.call("plain", "run_flow", kFlowArgs);
+    s.call("plain", "run_flow", kFlowArgs, modern_meta(false));
     auto plain = s.answer("plain");
     ASSERT_TRUE(plain);
     EXPECT_EQ(done["result"]["result"], (*plain)["result"]);
@@ -364,7 +364,8 @@ TEST_F(McpLongCalls, ACancelledTaskStopsWaitingAndSaysSo) {
     s.send({{"id", 1}, {"method", "tasks/cancel"}, {"params", {{"taskId", task_id}, {"_meta", modern_meta(true)}}}});
     auto ack = s.answer(1);
     ASSERT_TRUE(ack);
-    EXPECT_EQ((*ack)["result"], json({{"resultType", "complete"}}));
+    EXPECT_EQ((*ack)["result"]["resultType"], "complete");
+    EXPECT_FALSE((*ack)["result"].contains("status"));
     EXPECT_TRUE(app.wait_hangups(1));
     s.send({{"id", 2}, {"method", "tasks/get"}, {"params", {{"taskId", task_id}, {"_meta", modern_meta(true)}}}});
     auto cancelled = s.answer(2);

@@ -54,8 +54,8 @@ TEST(McpLoop, AnswersEachKindOfLine) {
         {"[]", R"({"error":{"code":-32600,"message":"request must be a JSON object"},"id":null,"jsonrpc":"2.0"})"},
         {"5", R"({"error":{"code":-32600,"message":"request must be a JSON object"},"id":null,"jsonrpc":"2.0"})"},
         {R"("ping")", R"({"error":{"code":-32600,"message":"request must be a JSON object"},"id":null,"jsonrpc":"2.0"})"},
-        {R"([{"id":1,"method":"ping"}])",
-         R"({"error":{"code":-32600,"message":"request must be a JSON object"},"id":null,"jsonrpc":"2.0"})"},
+        // A batch, which the default revision (2025-03-26) has.
+        {R"([{"id":1,"method":"ping"}])", R"([{"id":1,"jsonrpc":"2.0","result":{}}])"},
         // Ids of every kind come back unchanged; "jsonrpc" is not examined.
         {R"({"id":"a1","method":"ping"})", R"({"id":"a1","jsonrpc":"2.0","result":{}})"},
         {R"({"id":"","method":"ping"})", R"({"id":"","jsonrpc":"2.0","result":{}})"},
@@ -136,7 +136,8 @@ TEST(McpLoop, NestingIsCheckedBeforeParsing) {
 
     auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     // At the limit the value is parsed (and is no object); one deeper it is refused unparsed.
-    EXPECT_EQ(answer_line(nested(kMaxNesting))->at("error").at("code"), kInvalidRequest);
+    // (a batch whose one element is no request object)
+    EXPECT_EQ(answer_line(nested(kMaxNesting))->at(0).at("error").at("code"), kInvalidRequest);
     EXPECT_EQ(answer_line(nested(kMaxNesting + 1))->at("error").at("code"), kParseError);
 
     // Brackets inside strings, escaped quotes included, are text, not nesting.
@@ -145,7 +146,7 @@ TEST(McpLoop, NestingIsCheckedBeforeParsing) {
     EXPECT_EQ(answer(line), R"({"id":")" + id + R"(","jsonrpc":"2.0","result":{}})");
 }
 
-TEST(McpLoop, InitializeEchoesOnlyTheTwoKnownProtocolVersions) {
+TEST(McpLoop, InitializeEchoesOnlyTheHandshakeVersionsItKnows) {
     struct Case {
         std::string params;
         std::string version;
@@ -153,7 +154,9 @@ TEST(McpLoop, InitializeEchoesOnlyTheTwoKnownProtocolVersions) {
     const std::vector<Case> cases = {
         {R"(,"params":{"protocolVersion":"2024-11-05"})", "2024-11-05"},
         {R"(,"params":{"protocolVersion":"2025-03-26"})", "2025-03-26"},
-        {R"(,"params":{"protocolVersion":"2025-06-18"})", "2025-03-26"},
+        {R"(,"params":{"protocolVersion":"2025-06-18"})", "2025-06-18"},
+        {R"(,"params":{"protocolVersion":"2025-11-25"})", "2025-11-25"},
+        {R"(,"params":{"protocolVersion":"2025-12-01"})", "2025-03-26"},
         {R"(,"params":{"protocolVersion":20241105})", "2025-03-26"},
         {R"(,"params":{})", "2025-03-26"},
         {R"(,"params":"2024-11-05")", "2025-03-26"},
@@ -256,16 +259,18 @@ TEST(McpStream, LongLinesAreReadWhole) {
                          "\",\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 }
 
-TEST(McpStream, InvalidUtf8IsAReadFailure) {
+TEST(McpStream, InvalidUtf8IsOneParseError) {
     const std::vector<std::string> bad = {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
                                           "{\"id\":\"\xe2\x82\",\"method\":\"ping\"}"};
     for (const auto& b : bad) {
         auto s = run_session("{\"id\":1,\"method\":\"ping\"}\n" + b + "\n{\"id\":2,\"method\":\"ping\"}\n");
-        EXPECT_EQ(s.status, 1);
-        // What came before is answered, nothing after is read.
-        EXPECT_EQ(s.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
-        EXPECT_TRUE(s.err.starts_with("orvane mcp: failed to read stdin: ")) << s.err;
-        EXPECT_TRUE(s.err.ends_with("\n"));
+        EXPECT_EQ(s.status, 0);
+        // The bad line is answered with a parse error and the session goes on.
+        EXPECT_EQ(s.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+                         "{\"error\":{\"code\":-32700,\"message\":\"parse error: the line is not valid UTF-8 text\"},"
+                         "\"id\":null,\"jsonrpc\":\"2.0\"}\n"
+                         "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+        EXPECT_EQ(s.err, "");
     }
     // Well-formed multi-byte text is fine.
     auto ok = run_session("{\"id\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\",\"method\":\"ping\"}\n");

@@ -111,16 +111,18 @@ TEST_F(McpE2e, HostileLinesAreAnsweredAndTheServerGoesOn) {
                             R"(33554432 bytes"},"id":1,"jsonrpc":"2.0"})");
     EXPECT_EQ(run.answer(2).at("id"), 2);
     EXPECT_TRUE(run.answer(2).at("result").is_object());
-    EXPECT_EQ(run.lines[3], R"({"error":{"code":-32600,"message":"request must be a JSON object"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_EQ(run.lines[3], R"([{"id":3,"jsonrpc":"2.0","result":{}}])");
     EXPECT_EQ(run.lines[4], R"({"id":4,"jsonrpc":"2.0","result":{}})");
 }
 
-TEST_F(McpE2e, InvalidUtf8StopsTheServerWithStatusOne) {
+TEST_F(McpE2e, InvalidUtf8IsOneErrorAndTheServerGoesOn) {
     McpRun run = dir_->mcp("{\"id\":1,\"method\":\"ping\"}\n{\"id\":\"\xfe\",\"method\":\"ping\"}\n{\"id\":3,\"method\":\"ping\"}\n");
-    EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 3u);
     EXPECT_EQ(run.lines[0], R"({"id":1,"jsonrpc":"2.0","result":{}})");
-    EXPECT_TRUE(run.err.starts_with("orvane mcp: failed to read stdin: ")) << run.err;
+    EXPECT_EQ(run.lines[1], R"({"error":{"code":-32700,"message":"parse error: the line is not valid UTF-8 text"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_EQ(run.lines[2], R"({"id":3,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(run.err, "");
 }
 
 TEST_F(McpE2e, AClosedOutputIsAWriteFailure) {
