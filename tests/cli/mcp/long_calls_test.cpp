@@ -33,7 +33,7 @@ using orvane::testing::HeldApp;
 using namespace std::chrono_literals;
 
 // The server's input: lines the test hands over one at a time, then the end.
-class HandedLines final : public LineReader {
+class LongCallInput final : public LineReader {
 public:
     LineRead next() override {
         std::unique_lock lock(mutex_);
@@ -66,7 +66,7 @@ private:
 };
 
 // The server's output, kept as the lines it flushed, for a test to wait on.
-class WrittenLines final : public std::streambuf {
+class LongCallOutput final : public std::streambuf {
 public:
     // Every message written so far.
     std::vector<json> messages() const {
@@ -122,12 +122,12 @@ private:
 };
 
 // A server running on its own thread over handed lines, with the given limits.
-class Session {
+class LongCallSession {
 public:
-    explicit Session(LongCallLimits limits = {}) : out_(&written_) {
+    explicit LongCallSession(LongCallLimits limits = {}) : out_(&written_) {
         loop_ = std::thread([this, limits] { status_ = serve(lines_, out_, err_, limits); });
     }
-    ~Session() { end(); }
+    ~LongCallSession() { end(); }
 
     void send(const json& message) { lines_.hand(message.dump()); }
     void call(const json& id, const std::string& tool, json arguments, json meta = nullptr) {
@@ -148,11 +148,11 @@ public:
     }
     std::chrono::steady_clock::duration ended_in() const { return ended_in_; }
     std::vector<json> messages() const { return written_.messages(); }
-    WrittenLines& written() { return written_; }
+    LongCallOutput& written() { return written_; }
 
 private:
-    HandedLines lines_;
-    WrittenLines written_;
+    LongCallInput lines_;
+    LongCallOutput written_;
     std::ostream out_;
     std::ostringstream err_;
     std::thread loop_;
@@ -160,15 +160,15 @@ private:
     std::chrono::steady_clock::duration ended_in_{};
 };
 
-bool answers(const std::vector<json>& messages, const json& id) {
+bool long_call_answered(const std::vector<json>& messages, const json& id) {
     for (const auto& m : messages)
         if (m.contains("id") && m["id"] == id) return true;
     return false;
 }
 
-const json kFlowArgs = {{"flow", "Morning"}};
+const json kLongFlowArgs = {{"flow", "Morning"}};
 
-json modern_meta(bool with_tasks) {
+json long_call_meta(bool with_tasks) {
     json capabilities = json::object();
     if (with_tasks) capabilities["extensions"] = {{"io.modelcontextprotocol/tasks", json::object()}};
     return {{"io.modelcontextprotocol/protocolVersion", "2026-07-28"},
@@ -182,8 +182,8 @@ protected:
 
 TEST_F(McpLongCalls, TheLoopAnswersEverythingElseInOrderWhileACallWaits) {
     HeldApp app(socket(), {"flows_run"});
-    Session s;
-    s.call(1, "run_flow", kFlowArgs);
+    LongCallSession s;
+    s.call(1, "run_flow", kLongFlowArgs);
     ASSERT_TRUE(app.wait_held(1));
     s.send({{"id", 2}, {"method", "ping"}});
     s.send({{"id", 3}, {"method", "tools/list"}});
@@ -194,7 +194,7 @@ TEST_F(McpLongCalls, TheLoopAnswersEverythingElseInOrderWhileACallWaits) {
     EXPECT_EQ(before[0], json({{"id", 2}, {"jsonrpc", "2.0"}, {"result", json::object()}}));
     EXPECT_EQ(before[1]["id"], 3);
     EXPECT_EQ(before[2]["id"], 4);
-    EXPECT_FALSE(answers(before, 1));
+    EXPECT_FALSE(long_call_answered(before, 1));
 
     app.release();
     auto done = s.answer(1);
@@ -207,8 +207,8 @@ TEST_F(McpLongCalls, CancelClosesTheAppConnectionFreesTheSlotAndAnswersNothing) 
     HeldApp app(socket(), {"flows_run"});
     LongCallLimits limits;
     limits.max_in_flight = 1;
-    Session s(limits);
-    s.call("c1", "run_flow", kFlowArgs);
+    LongCallSession s(limits);
+    s.call("c1", "run_flow", kLongFlowArgs);
     ASSERT_TRUE(app.wait_held(1));
     // Cancels naming other requests, or malformed, change nothing.
     s.send({{"method", "notifications/cancelled"}, {"params", {{"requestId", "other"}}}});
@@ -221,23 +221,23 @@ TEST_F(McpLongCalls, CancelClosesTheAppConnectionFreesTheSlotAndAnswersNothing) 
     s.send({{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", "c1"}, {"reason", "user"}}}});
     ASSERT_TRUE(app.wait_hangups(1));
     // The one slot is free again: the next call waits at the app rather than being refused.
-    s.call("c2", "run_flow", kFlowArgs);
+    s.call("c2", "run_flow", kLongFlowArgs);
     ASSERT_TRUE(app.wait_held(2));
     app.release();
     ASSERT_TRUE(s.answer("c2"));
     EXPECT_EQ(s.end(), 0);
-    EXPECT_FALSE(answers(s.messages(), "c1"));
+    EXPECT_FALSE(long_call_answered(s.messages(), "c1"));
 }
 
 TEST_F(McpLongCalls, ACallPastTheLimitIsAToolErrorAtOnce) {
     HeldApp app(socket(), {"flows_run"});
     LongCallLimits limits;
     limits.max_in_flight = 2;
-    Session s(limits);
-    s.call(1, "run_flow", kFlowArgs);
-    s.call(2, "run_flow", kFlowArgs);
+    LongCallSession s(limits);
+    s.call(1, "run_flow", kLongFlowArgs);
+    s.call(2, "run_flow", kLongFlowArgs);
     ASSERT_TRUE(app.wait_held(2));
-    s.call(3, "run_flow", kFlowArgs);
+    s.call(3, "run_flow", kLongFlowArgs);
     auto refused = s.answer(3);
     ASSERT_TRUE(refused);
     EXPECT_EQ((*refused)["result"]["isError"], true);
@@ -254,9 +254,9 @@ TEST_F(McpLongCalls, ProgressComesAtTheIntervalUntilTheAnswerAndNeverAfter) {
     HeldApp app(socket(), {"flows_run"});
     LongCallLimits limits;
     limits.progress_every = 20ms;
-    Session s(limits);
-    s.call(1, "run_flow", kFlowArgs, {{"progressToken", "p-1"}});
-    s.call(2, "run_flow", kFlowArgs);  // asks for none
+    LongCallSession s(limits);
+    s.call(1, "run_flow", kLongFlowArgs, {{"progressToken", "p-1"}});
+    s.call(2, "run_flow", kLongFlowArgs);  // asks for none
     ASSERT_TRUE(app.wait_held(2));
     auto progress = [](const json& m) { return m.value("method", "") == "notifications/progress"; };
     ASSERT_TRUE(s.written().await_count(progress, 3));
@@ -288,9 +288,9 @@ TEST_F(McpLongCalls, ProgressComesAtTheIntervalUntilTheAnswerAndNeverAfter) {
 
 TEST_F(McpLongCalls, EndOfInputGivesUpTheCallsAndWritesNothingMore) {
     HeldApp app(socket(), {"flows_run"});
-    Session s;
-    s.call(1, "run_flow", kFlowArgs);
-    s.call(2, "run_flow", kFlowArgs, {{"progressToken", 5}});
+    LongCallSession s;
+    s.call(1, "run_flow", kLongFlowArgs);
+    s.call(2, "run_flow", kLongFlowArgs, {{"progressToken", 5}});
     ASSERT_TRUE(app.wait_held(2));
     EXPECT_EQ(s.end(), 0);
     EXPECT_LT(s.ended_in(), 5s);  // generous: it is a wake-up, not a wait
@@ -299,11 +299,11 @@ TEST_F(McpLongCalls, EndOfInputGivesUpTheCallsAndWritesNothingMore) {
 }
 
 // tasks/get with the extension declared, until the task leaves "working" (bounded).
-json poll_task(Session& s, const std::string& task_id, int& next_id) {
+json poll_long_task(LongCallSession& s, const std::string& task_id, int& next_id) {
     json last;
     for (int i = 0; i < 2000; ++i) {
         const int id = next_id++;
-        s.send({{"id", id}, {"method", "tasks/get"}, {"params", {{"taskId", task_id}, {"_meta", modern_meta(true)}}}});
+        s.send({{"id", id}, {"method", "tasks/get"}, {"params", {{"taskId", task_id}, {"_meta", long_call_meta(true)}}}});
         auto answer = s.answer(id);
         if (!answer) break;
         last = *answer;
@@ -315,8 +315,8 @@ json poll_task(Session& s, const std::string& task_id, int& next_id) {
 
 TEST_F(McpLongCalls, ATaskIsPolledToTheResultTheCallWouldHaveGiven) {
     HeldApp app(socket(), {"flows_run"});
-    Session s;
-    s.call("t", "run_flow", kFlowArgs, modern_meta(true));
+    LongCallSession s;
+    s.call("t", "run_flow", kLongFlowArgs, long_call_meta(true));
     auto handle = s.answer("t");
     ASSERT_TRUE(handle);
     const json& task = (*handle)["result"];
@@ -330,7 +330,7 @@ TEST_F(McpLongCalls, ATaskIsPolledToTheResultTheCallWouldHaveGiven) {
     ASSERT_TRUE(app.wait_held(1));
 
     int next_id = 100;
-    s.send({{"id", 1}, {"method", "tasks/get"}, {"params", {{"taskId", task_id}, {"_meta", modern_meta(true)}}}});
+    s.send({{"id", 1}, {"method", "tasks/get"}, {"params", {{"taskId", task_id}, {"_meta", long_call_meta(true)}}}});
     auto working = s.answer(1);
     ASSERT_TRUE(working);
     EXPECT_EQ((*working)["result"]["status"], "working");
@@ -338,10 +338,10 @@ TEST_F(McpLongCalls, ATaskIsPolledToTheResultTheCallWouldHaveGiven) {
     EXPECT_FALSE((*working)["result"].contains("result"));
 
     app.release();
-    json done = poll_task(s, task_id, next_id);
+    json done = poll_long_task(s, task_id, next_id);
     EXPECT_EQ(done["result"]["status"], "completed") << done.dump();
     // The same call from a client without the extension is answered in place, with that result.
-    s.call("plain", "run_flow", kFlowArgs, modern_meta(false));
+    s.call("plain", "run_flow", kLongFlowArgs, long_call_meta(false));
     auto plain = s.answer("plain");
     ASSERT_TRUE(plain);
     EXPECT_EQ(done["result"]["result"], (*plain)["result"]);
@@ -352,8 +352,8 @@ TEST_F(McpLongCalls, ACancelledTaskStopsWaitingAndSaysSo) {
     HeldApp app(socket(), {"flows_run"});
     LongCallLimits limits;
     limits.max_in_flight = 1;
-    Session s(limits);
-    s.call("t", "run_flow", kFlowArgs, modern_meta(true));
+    LongCallSession s(limits);
+    s.call("t", "run_flow", kLongFlowArgs, long_call_meta(true));
     auto handle = s.answer("t");
     ASSERT_TRUE(handle);
     const std::string task_id = (*handle)["result"]["taskId"];
@@ -361,20 +361,20 @@ TEST_F(McpLongCalls, ACancelledTaskStopsWaitingAndSaysSo) {
 
     // notifications/cancelled is not how a task is cancelled.
     s.send({{"method", "notifications/cancelled"}, {"params", {{"requestId", "t"}}}});
-    s.send({{"id", 1}, {"method", "tasks/cancel"}, {"params", {{"taskId", task_id}, {"_meta", modern_meta(true)}}}});
+    s.send({{"id", 1}, {"method", "tasks/cancel"}, {"params", {{"taskId", task_id}, {"_meta", long_call_meta(true)}}}});
     auto ack = s.answer(1);
     ASSERT_TRUE(ack);
     EXPECT_EQ((*ack)["result"]["resultType"], "complete");
     EXPECT_FALSE((*ack)["result"].contains("status"));
     EXPECT_TRUE(app.wait_hangups(1));
-    s.send({{"id", 2}, {"method", "tasks/get"}, {"params", {{"taskId", task_id}, {"_meta", modern_meta(true)}}}});
+    s.send({{"id", 2}, {"method", "tasks/get"}, {"params", {{"taskId", task_id}, {"_meta", long_call_meta(true)}}}});
     auto cancelled = s.answer(2);
     ASSERT_TRUE(cancelled);
     EXPECT_EQ((*cancelled)["result"]["status"], "cancelled");
     EXPECT_NE((*cancelled)["result"]["statusMessage"].get<std::string>().find("may already have started"),
               std::string::npos);
     // The slot is free again.
-    s.call("next", "run_flow", kFlowArgs);
+    s.call("next", "run_flow", kLongFlowArgs);
     EXPECT_TRUE(app.wait_held(2));
     app.release();
     EXPECT_TRUE(s.answer("next"));
@@ -382,16 +382,16 @@ TEST_F(McpLongCalls, ACancelledTaskStopsWaitingAndSaysSo) {
 }
 
 TEST_F(McpLongCalls, TaskMethodsRefuseUnknownTasksAndUndeclaredClients) {
-    Session s;
+    LongCallSession s;
     struct Case {
         json params;
         int code;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{{"taskId", "nope"}, {"_meta", modern_meta(true)}}, -32602, "Failed to retrieve task: Task not found"},
-        {{{"_meta", modern_meta(true)}}, -32602, "Failed to retrieve task: Task not found"},
-        {{{"taskId", "nope"}, {"_meta", modern_meta(false)}}, -32021, "Missing required client capability"},
+        {{{"taskId", "nope"}, {"_meta", long_call_meta(true)}}, -32602, "Failed to retrieve task: Task not found"},
+        {{{"_meta", long_call_meta(true)}}, -32602, "Failed to retrieve task: Task not found"},
+        {{{"taskId", "nope"}, {"_meta", long_call_meta(false)}}, -32021, "Missing required client capability"},
         {{{"taskId", "nope"}}, -32021, "Missing required client capability"},
     };
     int id = 0;
