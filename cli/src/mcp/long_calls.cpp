@@ -19,11 +19,11 @@ using nlohmann::json;
 using LongClock = std::chrono::steady_clock;
 
 namespace {
-
 constexpr int kLongCallInternalError = -32603;
+}  // namespace
 
 // A call holding a slot: until its answer is written, it is cancelled, or the server ends.
-struct InFlight {
+struct LongCallInFlight {
     std::uint64_t serial = 0;
     json id;
     std::optional<std::string> id_text;  // the id as sent, where the parsed value would not echo it
@@ -34,14 +34,12 @@ struct InFlight {
     std::int64_t progress_sent = 0;  // intervals reported so far
 };
 
-}  // namespace
-
 struct LongCalls::State {
     std::shared_ptr<MessageWriter> writer;
     LongCallLimits limits;
     mutable std::mutex mutex;
     std::condition_variable changed;  // a call came or went, a thread ended, or the end began
-    std::vector<InFlight> calls;
+    std::vector<LongCallInFlight> calls;
     TaskStore tasks;
     std::size_t threads = 0;
     std::uint64_t next_serial = 1;
@@ -49,8 +47,8 @@ struct LongCalls::State {
 
     State(std::shared_ptr<MessageWriter> w, LongCallLimits l) : writer(std::move(w)), limits(l), tasks(l.tasks) {}
 
-    std::vector<InFlight>::iterator find_serial(std::uint64_t serial) {
-        return std::find_if(calls.begin(), calls.end(), [&](const InFlight& c) { return c.serial == serial; });
+    std::vector<LongCallInFlight>::iterator find_serial(std::uint64_t serial) {
+        return std::find_if(calls.begin(), calls.end(), [&](const LongCallInFlight& c) { return c.serial == serial; });
     }
 };
 
@@ -124,11 +122,15 @@ void run_long_call(std::shared_ptr<LongCalls::State> s, std::uint64_t serial, js
         answer = era ? handle_tools_call(id, &params, *era)
                      : rpc_error(id, era.error().code, era.error().message, era.error().data);
     } catch (const std::exception& e) {
-        answer = rpc_error(id, kLongCallInternalError, fmt::format("internal error: {}", e.what()));
+        try {
+            answer = rpc_error(id, kLongCallInternalError, fmt::format("internal error: {}", e.what()));
+        } catch (const std::exception&) {
+            // No memory even for the error: a task records that it failed, a plain call stays unanswered.
+        }
     }
     std::lock_guard lock(s->mutex);
     if (auto it = s->find_serial(serial); it != s->calls.end()) {
-        if (it->task_id.empty()) {
+        if (it->task_id.empty() && !answer.is_null()) {
             try {
                 s->writer->write_line(envelope_text(answer, it->id_text));
             } catch (const std::exception&) {
@@ -185,7 +187,7 @@ std::optional<json> LongCalls::start(const json& id, std::optional<std::string> 
         return rpc_result(
             id, tool_result(std::unexpected(fmt::format("could not start the call: {}", token.error())), era));
 
-    InFlight call;
+    LongCallInFlight call;
     call.serial = state_->next_serial++;
     call.id = id;
     call.id_text = std::move(id_text);
@@ -221,7 +223,7 @@ void LongCalls::cancel(const json& request_id) {
     std::lock_guard lock(state_->mutex);
     // A task is cancelled through tasks/cancel only, so its creating request's id is not matched.
     auto it = std::find_if(state_->calls.begin(), state_->calls.end(),
-                           [&](const InFlight& c) { return c.task_id.empty() && c.id == request_id; });
+                           [&](const LongCallInFlight& c) { return c.task_id.empty() && c.id == request_id; });
     if (it == state_->calls.end()) return;
     it->token->cancel();
     state_->calls.erase(it);
@@ -244,7 +246,7 @@ json LongCalls::cancel_task(const json& id, const json* params) {
     if (!task_id || !state_->tasks.find(*task_id)) return task_id_error(id, "cancel");
     if (state_->tasks.cancel(*task_id, "cancelled; the Orvane app may already have started it")) {
         auto it = std::find_if(state_->calls.begin(), state_->calls.end(),
-                               [&](const InFlight& c) { return c.task_id == *task_id; });
+                               [&](const LongCallInFlight& c) { return c.task_id == *task_id; });
         if (it != state_->calls.end()) {
             it->token->cancel();
             state_->calls.erase(it);

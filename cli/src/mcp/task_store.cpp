@@ -58,13 +58,18 @@ void TaskStore::finish(const std::string& id, const json& answer) {
     auto it = tasks_.find(id);
     if (it == tasks_.end() || it->second.status != TaskStatus::working) return;
     Task& task = it->second;
-    if (auto error = answer.find("error"); error != answer.end()) {
+    if (!answer.is_object()) {
+        task.status = TaskStatus::failed;
+        task.outcome = json{{"code", -32603}, {"message", "internal error: the call gave no answer"}};
+        task.status_message = "the call gave no answer";
+    } else if (auto error = answer.find("error"); error != answer.end()) {
         task.status = TaskStatus::failed;
         task.outcome = *error;
-        task.status_message = error->value("message", "the call failed");
+        task.status_message = error->is_object() ? error->value("message", "the call failed") : "the call failed";
     } else {
         task.status = TaskStatus::completed;
-        task.outcome = answer.value("result", json::object());
+        auto result = answer.find("result");
+        task.outcome = result != answer.end() ? *result : json::object();
         task.status_message = "finished";
     }
     task.updated = std::chrono::system_clock::now();
