@@ -19,10 +19,9 @@ using nlohmann::json;
 
 namespace {
 
-void check_answer(std::string_view line, const json& answer) {
-    const std::string text = orvane::dump_compact(answer);
-    FUZZ_CHECK(text.find('\n') == std::string::npos, "answer spans more than one line");
-    const json back = json::parse(text, nullptr, false);
+// One answer envelope; `request` is the request it answers, nullptr inside a batch, where
+// notifications leave no answer to line up with.
+void check_envelope(const json& back, const json* request) {
     FUZZ_CHECK(back.is_object(), "answer is not a JSON object");
     FUZZ_CHECK(back.value("jsonrpc", "") == "2.0", "answer lacks jsonrpc 2.0");
     FUZZ_CHECK(back.contains("id"), "answer lacks an id");
@@ -38,12 +37,23 @@ void check_answer(std::string_view line, const json& answer) {
             return;
         }
     }
-    // The request as the server read it; anything too deep to read was answered above.
-    const json request = json::parse(orvane::trim_whitespace(line), nullptr, false);
-    if (request.is_object() && request.contains("id"))
-        FUZZ_CHECK(back["id"] == request["id"], "answer id differs from the request id");
+    if (!request) return;
+    if (request->is_object() && request->contains("id"))
+        FUZZ_CHECK(back["id"] == (*request)["id"], "answer id differs from the request id");
     else
         FUZZ_CHECK(back["id"].is_null(), "answer to an unreadable request must carry a null id");
+}
+
+void check_answer(std::string_view line, const json& answer) {
+    const std::string text = orvane::dump_compact(answer);
+    FUZZ_CHECK(text.find('\n') == std::string::npos, "answer spans more than one line");
+    const json back = json::parse(text, nullptr, false);
+    // The request as the server read it; anything too deep to read is answered as a parse error.
+    const json request = json::parse(orvane::trim_whitespace(line), nullptr, false);
+    if (!back.is_array()) return check_envelope(back, &request);
+    // A batch: one envelope per request that is not a notification, none empty.
+    FUZZ_CHECK(request.is_array() && !back.empty() && back.size() <= request.size(), "a batch answer without its batch");
+    for (const auto& envelope : back) check_envelope(envelope, nullptr);
 }
 
 }  // namespace

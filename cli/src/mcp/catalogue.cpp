@@ -5,6 +5,7 @@
 
 #include "mcp/decide_tool.h"
 #include "mcp/flow_tools.h"
+#include "mcp/output_schemas.h"
 #include "mcp/knowledge_tools.h"
 #include "mcp/routine_tools.h"
 #include "mcp/snippet_tools.h"
@@ -24,6 +25,7 @@ enum class Kind {
     map,          // "object" whose every member follows a nested object schema
     text_or_data, // ["string", "object", "array"]
     any,          // no "type" at all
+    confirm,      // true or the string "yes": the delete tools take either
 };
 
 struct Param {
@@ -68,14 +70,14 @@ Param choice(std::string_view name, std::string_view description,
     return {.name = name, .kind = Kind::text, .description = description, .one_of = values};
 }
 Param count_param(std::string_view name, std::string_view description) {
-    return {.name = name, .kind = Kind::count, .description = description};
+    return {.name = name, .kind = Kind::count, .description = description, .minimum = 0};
 }
 Param bounded_count(std::string_view name, std::string_view description, int minimum, int maximum) {
     return {.name = name, .kind = Kind::count, .description = description,
             .minimum = minimum, .maximum = maximum};
 }
-Param required_flag(std::string_view name, std::string_view description) {
-    return {.name = name, .kind = Kind::flag, .required = true, .description = description};
+Param required_confirm(std::string_view description) {
+    return {.name = "confirm", .kind = Kind::confirm, .required = true, .description = description};
 }
 Param flag(std::string_view name, std::string_view description) {
     return {.name = name, .kind = Kind::flag, .description = description};
@@ -102,9 +104,9 @@ constexpr std::string_view kSnippetHandle = "Snippet name, keyword or id (from s
 constexpr std::string_view kEngine =
     "Execution engine: claude (Claude Code subscription) or api (the app's API key). Omit for the app default.";
 constexpr std::string_view kConfirmTrue =
-    "Must be true. Only set after the user explicitly confirmed the deletion.";
+    "Must be true (the string \"yes\" is taken too). Only set after the user explicitly confirmed the deletion.";
 constexpr std::string_view kConfirmYes =
-    "Must be \"yes\". Only set after the user explicitly confirmed the deletion.";
+    "Must be \"yes\" (true is taken too). Only set after the user explicitly confirmed the deletion.";
 constexpr std::string_view kEnabled = "\"true\" turns it on, \"false\" turns it off";
 
 constexpr Access kReads = Access::reads;
@@ -171,7 +173,7 @@ const std::vector<Tool>& catalogue() {
         {"delete_todo", "Delete To-Do", kChanges, tool_delete_todo,
          "Permanently delete a to-do. Destructive and irreversible: always ask the user for confirmation first, then call with confirm set to true. The Orvane desktop app MUST be running.",
          {required_text_param("todo", kTodoHandle),
-          required_flag("confirm", kConfirmTrue)}},
+          required_confirm(kConfirmTrue)}},
         {"get_todo_prompt", "Read To-Do Prompt", kReads, tool_get_todo_prompt,
          "Get the prompt attached to a to-do: the instructions the user wants an assistant to follow for that task. Returns null when nothing is attached yet. Reads local data directly — the Orvane desktop app does not need to be running.",
          {required_text_param("todo", kTodoHandle)}},
@@ -224,7 +226,7 @@ const std::vector<Tool>& catalogue() {
         {"delete_routine", "Delete Routine", kChanges, tool_delete_routine,
          "Permanently delete a routine. Destructive and irreversible: always ask the user for confirmation first, then call with confirm set to true. The Orvane desktop app MUST be running.",
          {required_text_param("name_or_id", kRoutineHandle),
-          required_flag("confirm", kConfirmTrue)}},
+          required_confirm(kConfirmTrue)}},
         {"run_routine", "Run Routine", kChanges, tool_run_routine,
          "Run a routine immediately and wait for it to finish (this can take minutes). Cancelling the call only stops the wait: the app may already have started the run, and get_outputs shows it once it ends. The Orvane desktop app MUST be running — if it is not, this fails with a message to relay to the user.",
          {required_text_param("name_or_id", kRoutineHandle),
@@ -245,7 +247,7 @@ const std::vector<Tool>& catalogue() {
         {"delete_flow", "Delete Flow", kChanges, tool_delete_flow,
          "Permanently delete a flow and its run history. The routines it runs are NOT deleted. Destructive: ask the user first, then call with confirm set to \"yes\". The Orvane desktop app MUST be running.",
          {required_text_param("flow", kFlowHandle),
-          required_choice("confirm", kConfirmYes, {"yes"})}},
+          required_confirm(kConfirmYes)}},
         {"rename_flow", "Rename Flow", kChanges, tool_rename_flow,
          "Rename a flow. Everything else about it is left exactly as it was. The Orvane desktop app MUST be running.",
          {required_text_param("flow", kFlowHandle),
@@ -308,7 +310,7 @@ const std::vector<Tool>& catalogue() {
         {"snippets_delete", "Delete Snippet", kChanges, tool_snippets_delete,
          "Permanently delete a snippet. Destructive: ask the user first, then call with confirm set to \"yes\". The Orvane desktop app MUST be running.",
          {required_text_param("snippet", kSnippetHandle),
-          required_choice("confirm", kConfirmYes, {"yes"})}},
+          required_confirm(kConfirmYes)}},
         {"snippets_set_enabled", "Turn a Snippet On or Off", kChanges, tool_snippets_set_enabled,
          "Turn one snippet on or off. A snippet that is off keeps its text and stops expanding. The Orvane desktop app MUST be running.",
          {required_text_param("snippet", kSnippetHandle),
@@ -347,6 +349,8 @@ json property_schema(const Param& param) {
         case Kind::map: schema["type"] = "object"; break;
         case Kind::text_or_data: schema["type"] = json::array({"string", "object", "array"}); break;
         case Kind::any: break;
+        // No enum: any other value reaches the tool, whose refusal tells the agent to ask the user.
+        case Kind::confirm: schema["type"] = json::array({"boolean", "string"}); break;
     }
     schema["description"] = param.description;
     if (!param.one_of.empty()) {
@@ -374,15 +378,21 @@ json object_schema(const std::vector<Param>& params, bool closed) {
     return schema;
 }
 
-json definition(const Tool& tool) {
+json definition(const Tool& tool, Revision revision) {
     json annotations = {{"title", tool.title}};
     annotations[tool.access == Access::reads ? "readOnlyHint" : "destructiveHint"] = true;
-    return {
+    json out = {
         {"name", tool.name},
         {"description", tool.description},
         {"inputSchema", object_schema(tool.params, tool.closed)},
         {"annotations", std::move(annotations)},
     };
+    // Typed results exist from 2025-06-18 on; before 2026-07-28 only for object values.
+    if (has_structured_content(revision))
+        if (auto schema = output_schema(tool.name);
+            schema && (schema->at("type") == "object" || !structured_content_must_be_object(revision)))
+            out["outputSchema"] = std::move(*schema);
+    return out;
 }
 
 const Tool* lookup(std::string_view name) {
@@ -395,16 +405,16 @@ const Tool* lookup(std::string_view name) {
 
 json tool_definitions() { return tool_definitions(kDefaultLegacyRevision); }
 
-json tool_definitions(Revision) {
+json tool_definitions(Revision revision) {
     json definitions = json::array();
-    for (const auto& tool : catalogue()) definitions.push_back(definition(tool));
+    for (const auto& tool : catalogue()) definitions.push_back(definition(tool, revision));
     return definitions;
 }
 
 std::optional<json> tool_definition(std::string_view name) {
     const Tool* tool = lookup(name);
     if (tool == nullptr) return std::nullopt;
-    return definition(*tool);
+    return definition(*tool, kDefaultLegacyRevision);
 }
 
 std::vector<std::string_view> tool_names() {

@@ -74,8 +74,7 @@ ToolOutcome tool_create_flow(const json& args) {
 ToolOutcome tool_delete_flow(const json& args) {
     auto flow = required_text(args, "flow");
     if (!flow) return std::unexpected(flow.error());
-    const json* confirm = member(args, "confirm");
-    if (!confirm || !confirm->is_string() || confirm->get_ref<const std::string&>() != "yes")
+    if (!confirmed(args))
         return std::unexpected(fmt::format(
             "delete_flow removes the flow and every record of its runs, and confirm was not \"yes\". Ask the user "
             "to confirm deleting \"{}\", then call again with confirm: \"yes\". The routines the flow runs are not "

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app_port.h"
+#include "mcp/tool_results.h"
 #include "mcp/tools.h"
 #include "output.h"
 #include "routines/routine_operations.h"
@@ -119,18 +120,14 @@ ToolOutcome tool_update_routine(const json& args) {
 ToolOutcome tool_delete_routine(const json& args) {
     auto typed = required_text(args, "name_or_id");
     if (!typed) return std::unexpected(typed.error());
-    if (!flag(args, "confirm"))
+    if (!confirmed(args))
         return std::unexpected(fmt::format(
             "delete_routine is destructive and confirm was not true. Ask the user to confirm deleting \"{}\" — "
             "this cannot be undone — then call again with confirm: true.",
             *typed));
     auto deleted = delete_routine(running_app(), *typed);
     if (!deleted) return std::unexpected(friendly(deleted.error()));
-    json result = json::object();
-    result["deleted"] = true;
-    result["id"] = (*deleted)->id;
-    result["name"] = (*deleted)->name;
-    return result;
+    return result_json(DeletedRoutine{(*deleted)->id, (*deleted)->name}, deleted_routine_members<ResultJson>);
 }
 
 ToolOutcome tool_run_routine(const json& args) {

@@ -64,8 +64,7 @@ ToolOutcome tool_snippets_edit(const json& args) {
 ToolOutcome tool_snippets_delete(const json& args) {
     auto snippet = required_text(args, "snippet");
     if (!snippet) return std::unexpected(snippet.error());
-    const json* confirm = member(args, "confirm");
-    if (!confirm || !confirm->is_string() || confirm->get_ref<const std::string&>() != "yes")
+    if (!confirmed(args))
         return std::unexpected(fmt::format(
             "snippets_delete removes the snippet for good and confirm was not \"yes\". Ask the user to confirm "
             "deleting \"{}\", then call again with confirm: \"yes\".",

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app_port.h"
+#include "mcp/tool_results.h"
 #include "mcp/tools.h"
 #include "todos/todo_operations.h"
 
@@ -59,20 +60,20 @@ ToolOutcome tool_update_todo(const json& args) {
                             optional_text(args, "priority")};
     auto edited = edit_todo(running_app(), request);
     if (!edited) return std::unexpected(tool_error(edited.error()));
-    return json{{"applied", std::move(edited->applied)}, {"id", edited->id}};
+    return result_json(UpdatedTodo{std::move(edited->applied), edited->id}, updated_todo_members<ResultJson>);
 }
 
 ToolOutcome tool_delete_todo(const json& args) {
     auto typed = required_text(args, "todo");
     if (!typed) return std::unexpected(typed.error());
-    if (!flag(args, "confirm"))
+    if (!confirmed(args))
         return std::unexpected(fmt::format(
             "delete_todo is destructive and confirm was not true. Ask the user to confirm deleting \"{}\" — this "
             "cannot be undone — then call again with confirm: true.",
             *typed));
     auto deleted = delete_todo(running_app(), *typed);
     if (!deleted) return std::unexpected(friendly(deleted.error()));
-    return json{{"deleted", true}, {"id", deleted->todo.id}, {"text", deleted->todo.text}};
+    return result_json(DeletedTodo{deleted->todo.id, deleted->todo.text}, deleted_todo_members<ResultJson>);
 }
 
 ToolOutcome tool_set_todo_prompt(const json& args) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "dates.h"
+#include "mcp/tool_results.h"
 #include "mcp/tools.h"
 #include "lookups.h"
 #include "todos/todo_operations.h"
@@ -35,11 +36,7 @@ ToolOutcome tool_get_todo_prompt(const json& args) {
     if (!typed) return std::unexpected(typed.error());
     auto read = read_todo_prompt(*typed);
     if (!read) return std::unexpected(friendly(read.error()));
-    json result = json::object();
-    result["id"] = read->todo.id;
-    result["text"] = read->todo.text;
-    result["prompt"] = read->prompt ? json(*read->prompt) : json(nullptr);
-    return result;
+    return result_json(AttachedPrompt{read->todo.id, read->todo.text, read->prompt}, todo_prompt_members<ResultJson>);
 }
 
 }  // namespace orvane::mcp

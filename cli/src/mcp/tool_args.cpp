@@ -37,6 +37,11 @@ bool flag(const json& args, std::string_view name) {
     return v && v->is_boolean() && v->get<bool>();
 }
 
+bool confirmed(const json& args) {
+    const json* v = member(args, "confirm");
+    return v && ((v->is_boolean() && v->get<bool>()) || (v->is_string() && v->get_ref<const std::string&>() == "yes"));
+}
+
 std::int64_t count(const json& args, std::string_view name, std::int64_t fallback) {
     const json* v = member(args, name);
     if (!v) return fallback;

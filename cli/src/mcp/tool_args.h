@@ -26,6 +26,9 @@ std::expected<std::string, std::string> required_text(const nlohmann::json& args
 std::optional<std::string> optional_text(const nlohmann::json& args, std::string_view name);
 // True only for the JSON value true.
 bool flag(const nlohmann::json& args, std::string_view name);
+// A destructive tool's "confirm": the JSON value true or the string "yes", whichever form the
+// tool's description names (callers of both kinds exist).
+bool confirmed(const nlohmann::json& args);
 // A non-negative JSON integer as is (0 included); anything else gives `fallback`.
 std::int64_t count(const nlohmann::json& args, std::string_view name, std::int64_t fallback);
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
+#include "mcp/argument_check.h"
 #include "mcp/catalogue.h"
 #include "mcp/server.h"
 #include "output.h"
@@ -66,9 +67,13 @@ json handle_tools_call(const json& id, const json* params, const RequestEra& era
 
     static const json kNoArguments = json::object();
     const json* args = object_field(*params, "arguments");
+    const json& given = args ? *args : kNoArguments;
     ToolOutcome outcome;
     try {
-        outcome = handler(args ? *args : kNoArguments);
+        // Arguments that break the tool's schema are the agent's to correct: a tool error.
+        if (auto fault = argument_fault(tool_definition(tool)->at("inputSchema"), given))
+            outcome = std::unexpected(std::move(*fault));
+        else outcome = handler(given);
     } catch (const std::exception& e) {
         // Handlers return their failures; a library fault still must not end the server.
         outcome = std::unexpected(fmt::format("internal error: {}", e.what()));

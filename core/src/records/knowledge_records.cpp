@@ -52,52 +52,21 @@ LibraryItem library_item_from_row(Row& row) {
 }
 
 ojson to_json(const Todo& t) {
-    ojson j = ojson::object();
-    j["id"] = t.id;
-    j["text"] = t.text;
-    j["completed"] = t.completed;
-    j["createdAt"] = t.created_at;
-    j["completedAt"] = opt_json(t.completed_at);
-    j["dueDate"] = opt_json(t.due_date);
-    j["priority"] = opt_json(t.priority);
-    j["sourceType"] = opt_json(t.source_type);
-    j["prompt"] = opt_json(t.prompt);
-    return j;
+    JsonRecord j(9);
+    todo_members(j, t);
+    return j.take();
 }
 
 ojson to_json(const Meeting& m) {
-    ojson j = ojson::object();
-    j["id"] = m.id;
-    j["meeting_title"] = m.meeting_title;
-    j["start_time"] = m.start_time;
-    j["end_time"] = opt_json(m.end_time);
-    j["duration_seconds"] = opt_json(m.duration_seconds);
-    j["attendees"] = m.attendees;
-    j["transcription"] = opt_json(m.transcription);
-    j["notes"] = opt_json(m.notes);
-    j["status"] = m.status;
-    return j;
+    JsonRecord j(9);
+    meeting_members(j, m);
+    return j.take();
 }
 
 ojson to_json(const LibraryItem& i) {
-    ojson j = ojson::object();
-    j["id"] = i.id;
-    j["note_path"] = opt_json(i.note_path);
-    j["title"] = opt_json(i.title);
-    j["url"] = opt_json(i.url);
-    j["canonical_url"] = opt_json(i.canonical_url);
-    j["source"] = opt_json(i.source);
-    j["author"] = opt_json(i.author);
-    j["kind"] = i.kind;
-    j["published_at"] = opt_json(i.published_at);
-    j["captured_at"] = i.captured_at;
-    j["summary"] = opt_json(i.summary);
-    j["key_points"] = i.key_points;
-    j["tags"] = i.tags;
-    j["status"] = i.status;
-    j["error"] = opt_json(i.error);
-    j["extracted_via"] = opt_json(i.extracted_via);
-    return j;
+    JsonRecord j(16);
+    library_item_members(j, i);
+    return j.take();
 }
 
 }  // namespace orvane

@@ -69,6 +69,54 @@ Todo todo_from_row(Row& row);
 Meeting meeting_from_row(Row& row);
 LibraryItem library_item_from_row(Row& row);
 
+// The members of each JSON form, in order (see routine_members in models.h): one list for the
+// JSON value and for the schema the MCP server declares for it.
+template <class Rec>
+void todo_members(Rec& j, const Todo& t) {
+    j.member("id", t.id);
+    j.member("text", t.text);
+    j.member("completed", t.completed);
+    j.member("createdAt", t.created_at);
+    j.member("completedAt", t.completed_at);
+    j.member("dueDate", t.due_date);
+    j.member("priority", t.priority);
+    j.member("sourceType", t.source_type);
+    j.member("prompt", t.prompt);
+}
+
+template <class Rec>
+void meeting_members(Rec& j, const Meeting& m) {
+    j.member("id", m.id);
+    j.member("meeting_title", m.meeting_title);
+    j.member("start_time", m.start_time);
+    j.member("end_time", m.end_time);
+    j.member("duration_seconds", m.duration_seconds);
+    j.member("attendees", m.attendees);
+    j.member("transcription", m.transcription);
+    j.member("notes", m.notes);
+    j.member("status", m.status);
+}
+
+template <class Rec>
+void library_item_members(Rec& j, const LibraryItem& i) {
+    j.member("id", i.id);
+    j.member("note_path", i.note_path);
+    j.member("title", i.title);
+    j.member("url", i.url);
+    j.member("canonical_url", i.canonical_url);
+    j.member("source", i.source);
+    j.member("author", i.author);
+    j.member("kind", i.kind);
+    j.member("published_at", i.published_at);
+    j.member("captured_at", i.captured_at);
+    j.member("summary", i.summary);
+    j.member("key_points", i.key_points);
+    j.member("tags", i.tags);
+    j.member("status", i.status);
+    j.member("error", i.error);
+    j.member("extracted_via", i.extracted_via);
+}
+
 ojson to_json(const Todo& t);
 ojson to_json(const Meeting& m);
 ojson to_json(const LibraryItem& i);

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models.h"
+
 namespace orvane {
 
 // One row of the memory index joined with its chunk. `score` is bm25 as the database gave it
@@ -19,15 +21,22 @@ struct MemoryChunkHit {
     std::string modified_at;
 };
 
+// The members of its JSON form, in order (see routine_members in models.h).
+template <class Rec>
+void memory_hit_members(Rec& j, const MemoryChunkHit& h) {
+    j.member("memoryChunkId", h.memory_chunk_id);
+    j.member("sourcePath", h.source_path);
+    j.member("sourceType", h.source_type);
+    j.member("heading", h.heading);
+    j.member("chunkText", h.chunk_text);
+    j.member("score", h.score);
+    j.member("modifiedAt", h.modified_at);
+}
+
 inline void to_json(nlohmann::ordered_json& j, const MemoryChunkHit& h) {
-    j = nlohmann::ordered_json::object();
-    j["memoryChunkId"] = h.memory_chunk_id;
-    j["sourcePath"] = h.source_path;
-    j["sourceType"] = h.source_type;
-    j["heading"] = h.heading ? nlohmann::ordered_json(*h.heading) : nlohmann::ordered_json(nullptr);
-    j["chunkText"] = h.chunk_text;
-    j["score"] = h.score;
-    j["modifiedAt"] = h.modified_at;
+    JsonRecord record(7);
+    memory_hit_members(record, h);
+    j = record.take();
 }
 
 }  // namespace orvane

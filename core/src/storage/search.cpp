@@ -67,15 +67,9 @@ LibrarySearchHit library_hit_from_row(Row& row) {
 }  // namespace
 
 ojson to_json(const LibrarySearchHit& h) {
-    ojson j = ojson::object();
-    j["id"] = h.id;
-    j["title"] = opt_json(h.title);
-    j["url"] = opt_json(h.url);
-    j["kind"] = h.kind;
-    j["capturedAt"] = h.captured_at;
-    j["snippet"] = h.snippet;
-    j["score"] = h.score;
-    return j;
+    JsonRecord j(7);
+    library_hit_members(j, h);
+    return j.take();
 }
 
 DbResult<std::vector<MemoryChunkHit>> search_memory(const Db& db, std::string_view query, std::int64_t limit,

@@ -25,6 +25,18 @@ struct LibrarySearchHit {
     double score = 0.0;
 };
 
+// The members of its JSON form, in order (see routine_members in models.h).
+template <class Rec>
+void library_hit_members(Rec& j, const LibrarySearchHit& h) {
+    j.member("id", h.id);
+    j.member("title", h.title);
+    j.member("url", h.url);
+    j.member("kind", h.kind);
+    j.member("capturedAt", h.captured_at);
+    j.member("snippet", h.snippet);
+    j.member("score", h.score);
+}
+
 ojson to_json(const LibrarySearchHit& h);
 inline void to_json(ojson& j, const LibrarySearchHit& h) { j = to_json(h); }
 

@@ -169,8 +169,11 @@ TEST_F(DecideWithApp, ToolChecksItsArgumentsBeforeTheApp) {
         {R"({"state":" \n ",)" + q + "}", "\"state\" is empty. Give the text to decide about."},
         {R"({"state":""})", "\"state\" is empty. Give the text to decide about."},
         {R"({"state":"t"})", "\"questions\" must be an object of question name to question"},
-        {R"({"state":"t","questions":[{"type":"noul"}]})", "\"questions\" must be an object of question name to question"},
-        {R"({"state":"t","questions":"a"})", "\"questions\" must be an object of question name to question"},
+        // Checked against the schema before the tool runs.
+        {R"({"state":"t","questions":[{"type":"noul"}]})", "\"questions\" must be an object; got an array"},
+        {R"({"state":"t","questions":"a"})", "\"questions\" must be an object; got the string \"a\""},
+        {R"({"state":42,)" + q + "}", "\"state\" must be a string, an object or an array; got the number 42"},
+        {R"({"state":"t","model":7,)" + q + "}", "\"model\" must be a string; got the number 7"},
         {R"({"state":"t","questions":{}})", "\"questions\" is empty. Ask at least one yes/no, choice, or score question."},
     };
     for (const auto& c : cases) EXPECT_EQ(tool(c.arguments), std::pair(c.message, true)) << c.arguments;
@@ -183,11 +186,12 @@ TEST_F(DecideWithApp, ToolSendsWhatItWasGivenAndReturnsTheDecision) {
         std::string arguments, sent;
     };
     const std::vector<Case> cases = {
-        // Any state but blank text goes as sent; the questions are not examined; model untrimmed.
-        {R"({"state":42,"questions":{"x":{"type":"odd"}},"model":" m ","extra":1})",
-         R"({"model":" m ","questions":{"x":{"type":"odd"}},"state":42})"},
+        // Any state but blank text goes as sent; the questions are not examined; model untrimmed;
+        // decide takes members beyond its listed ones.
+        {R"({"state":[42],"questions":{"x":{"type":"odd"}},"model":" m ","extra":1})",
+         R"({"model":" m ","questions":{"x":{"type":"odd"}},"state":[42]})"},
         {R"({"state":{"from":"a"},"questions":{"x":1},"model":"  "})", R"({"questions":{"x":1},"state":{"from":"a"}})"},
-        {R"({"state":"  padded ","questions":{"x":1},"model":7})", R"({"questions":{"x":1},"state":"  padded "})"},
+        {R"({"state":"  padded ","questions":{"x":1},"model":null})", R"({"questions":{"x":1},"state":"  padded "})"},
     };
     for (const auto& c : cases) {
         auto [text, is_error] = tool(c.arguments);

@@ -133,6 +133,8 @@ void expect_property_schema(const std::string& where, const json& property) {
         static const std::set<std::string> kTypes = {"string", "integer", "boolean", "object"};
         if (type.is_string()) {
             EXPECT_TRUE(kTypes.contains(type.get<std::string>())) << where;
+        } else if (where.ends_with(".confirm")) {
+            EXPECT_EQ(type, json::array({"boolean", "string"})) << where;  // true or "yes"
         } else {
             EXPECT_EQ(type, json::array({"string", "object", "array"})) << where;
         }
@@ -202,11 +204,12 @@ TEST(McpCatalogue, RequiredNamesKeepTheirListedOrder) {
         EXPECT_EQ(definition_of(c.tool).at("inputSchema").at("required"), json(c.required)) << c.tool;
 }
 
-TEST(McpCatalogue, DeleteConfirmationsDifferByTool) {
+TEST(McpCatalogue, DeleteConfirmationsTakeBothForms) {
+    // Each tool names its own form first, and takes the other too.
     const json boolean_confirm = json::parse(
-        R"({"description":"Must be true. Only set after the user explicitly confirmed the deletion.","type":"boolean"})");
+        R"({"description":"Must be true (the string \"yes\" is taken too). Only set after the user explicitly confirmed the deletion.","type":["boolean","string"]})");
     const json yes_confirm = json::parse(
-        R"({"description":"Must be \"yes\". Only set after the user explicitly confirmed the deletion.","enum":["yes"],"type":"string"})");
+        R"({"description":"Must be \"yes\" (true is taken too). Only set after the user explicitly confirmed the deletion.","type":["boolean","string"]})");
     for (const char* name : {"delete_todo", "delete_routine"})
         EXPECT_EQ(definition_of(name).at("inputSchema").at("properties").at("confirm"), boolean_confirm) << name;
     for (const char* name : {"delete_flow", "snippets_delete"})
@@ -224,7 +227,7 @@ TEST(McpCatalogue, GetOutputsDefinitionIsExact) {
         "properties": {
           "name_or_id": {"type": "string", "description": "Routine name or id"},
           "full": {"type": "boolean", "description": "Return full untruncated content (default false)"},
-          "limit": {"type": "integer", "description": "Maximum number of outputs to return (default 5)"}
+          "limit": {"type": "integer", "minimum": 0, "description": "Maximum number of outputs to return (default 5)"}
         },
         "required": ["name_or_id"],
         "additionalProperties": false

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +193,79 @@ TEST(McpLines, IdsComeBackExactlyAsSent) {
             {R"([{"id":)" + id + R"(,"method":"ping"},{"id":2.50,"method":"ping"}])",
              R"([{"id":)" + want + R"(,"jsonrpc":"2.0","result":{}},{"id":2.50,"jsonrpc":"2.0","result":{}}])"},
         });
+    }
+}
+
+}  // namespace
+}  // namespace orvane::mcp
+
+namespace orvane::mcp {
+namespace {
+
+// The issue's own examples, through a whole session: each wrongly typed argument is named.
+TEST(McpArguments, WrongTypesAreRefusedByName) {
+    auto call = [](const std::string& tool, const std::string& args) {
+        return R"({"id":1,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)" + args + "}}";
+    };
+    auto refused = [](const std::string& text) {
+        return R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":)" + dump_compact(json(text)) +
+               R"(,"type":"text"}],"isError":true}})";
+    };
+    expect_session({
+        {call("list_todos", R"({"limit":"3"})"), refused("\"limit\" must be a non-negative integer; got the string \"3\"")},
+        {call("search_memory", R"({"query":5})"), refused("\"query\" must be a string; got the number 5")},
+        {call("get_routine", R"({"name_or_id":"x","verbose":true})"),
+         refused("unknown argument \"verbose\"; the arguments are \"name_or_id\"")},
+        {call("delete_todo", R"({"todo":"x","confirm":7})"), refused("\"confirm\" must be true or false or a string; got the number 7")},
+        // A long string is quoted in part.
+        {call("list_todos", R"({"scope":")" + std::string(100, 'z') + "\"}"),
+         refused("\"scope\" must be one of \"open\", \"all\", \"today\" or \"overdue\"; got the string \"" +
+                 std::string(60, 'z') + "\"…")},
+        // Absent, null and blank keep today's missing-parameter message.
+        {call("get_routine", R"({"name_or_id":null})"), refused("missing required parameter \"name_or_id\"")},
+        {call("delete_flow", R"({"flow":" ","confirm":"yes"})"), refused("missing required parameter \"flow\"")},
+    });
+}
+
+}  // namespace
+}  // namespace orvane::mcp
+
+namespace orvane::mcp {
+namespace {
+
+// Which tools carry an outputSchema, by revision: none before 2025-06-18, objects only before
+// 2026-07-28, arrays too after.
+TEST(McpEras, OutputSchemasFollowTheRevision) {
+    auto schemas = [](const std::string& first_line, const std::string& list_line) {
+        Session session;
+        if (!first_line.empty()) session.answer(first_line);
+        std::set<std::string> with;
+        const json listed = *session.answer(list_line);
+        for (const auto& tool : listed.at("result").at("tools"))
+            if (tool.contains("outputSchema")) with.insert(tool.at("name").get<std::string>());
+        return with;
+    };
+    const std::string legacy_list = R"({"id":1,"method":"tools/list"})";
+    auto init = [](const std::string& v) {
+        return R"({"id":0,"method":"initialize","params":{"protocolVersion":")" + v + R"("}})";
+    };
+    const std::set<std::string> objects = {"get_routine",     "get_meeting",  "get_library_item", "get_todo_prompt",
+                                           "update_todo",     "delete_todo",  "delete_routine"};
+    std::set<std::string> all = objects;
+    all.insert({"list_routines", "get_outputs", "search_memory", "list_meetings", "search_library", "list_todos"});
+    EXPECT_EQ(schemas("", legacy_list), std::set<std::string>{});
+    EXPECT_EQ(schemas(init("2024-11-05"), legacy_list), std::set<std::string>{});
+    EXPECT_EQ(schemas(init("2025-06-18"), legacy_list), objects);
+    EXPECT_EQ(schemas(init("2025-11-25"), legacy_list), objects);
+    EXPECT_EQ(schemas("", R"({"id":1,"method":"tools/list","params":{)" + kMeta + "}}"), all);
+
+    // A schema is the record's member list: every member required, an optional one nullable.
+    Session session;
+    const json tools = session.answer(R"({"id":1,"method":"tools/list","params":{)" + kMeta + "}}")->at("result").at("tools");
+    for (const auto& tool : tools) {
+        if (tool.at("name") != "get_todo_prompt") continue;
+        EXPECT_EQ(tool.at("outputSchema"), json::parse(R"({"type":"object","required":["id","text","prompt"],
+            "properties":{"id":{"type":"string"},"text":{"type":"string"},"prompt":{"type":["string","null"]}}})"));
     }
 }
 

@@ -391,10 +391,10 @@ TEST_F(McpTools, RequiredArgumentsAreReportedInOrder) {
         {"update_routine", R"({"name":"x"})", "name_or_id"},
         {"delete_routine", R"({"confirm":true})", "name_or_id"},
         {"run_routine", "{}", "name_or_id"},
-        {"search_memory", R"({"query":5})", "query"},
+        {"search_memory", R"({"query":" "})", "query"},
         {"get_meeting", "{}", "id"},
         {"search_library", R"({"query":""})", "query"},
-        {"get_library_item", R"({"id":"x"})", "id_or_title"},
+        {"get_library_item", R"({"id_or_title":null})", "id_or_title"},
         {"get_todo_prompt", "{}", "todo"},
     };
     for (const auto& c : cases)
@@ -414,38 +414,49 @@ TEST_F(McpTools, BadArgumentsFailBeforeTheDatabaseOrTheApp) {
          "pass \"schedule\" (natural language) or \"cron\" (a cron expression)"},
         {"create_routine", R"({"name":"n","prompt":"p","schedule":" ","cron":""})",
          "pass \"schedule\" (natural language) or \"cron\" (a cron expression)"},
+        // Checked against the schema before the tool runs: the argument, what it must be, what came.
         {"create_routine", "{" + base + R"(,"max_iterations":21})",
-         "max_iterations must be a whole number between 1 and 20, got 21"},
+         "\"max_iterations\" must be an integer from 1 to 20; got the number 21"},
         {"create_routine", "{" + base + R"(,"max_iterations":0})",
-         "max_iterations must be a whole number between 1 and 20, got 0"},
+         "\"max_iterations\" must be an integer from 1 to 20; got the number 0"},
         {"create_routine", "{" + base + R"(,"max_iterations":-3})",
-         "max_iterations must be a whole number between 1 and 20, got -3"},
+         "\"max_iterations\" must be an integer from 1 to 20; got the number -3"},
         {"create_routine", "{" + base + R"(,"max_iterations":"5"})",
-         "max_iterations must be a whole number between 1 and 20, got \"5\""},
+         "\"max_iterations\" must be an integer from 1 to 20; got the string \"5\""},
         {"create_routine", "{" + base + R"(,"max_iterations":2.5})",
-         "max_iterations must be a whole number between 1 and 20, got 2.5"},
-        {"create_routine", "{" + base + R"(,"engine":"Claude"})", "engine must be \"claude\" or \"api\", got \"Claude\""},
-        {"create_routine", "{" + base + R"(,"engine":" api"})", "engine must be \"claude\" or \"api\", got \" api\""},
+         "\"max_iterations\" must be an integer from 1 to 20; got the number 2.5"},
+        {"create_routine", "{" + base + R"(,"engine":"Claude"})", "\"engine\" must be \"claude\" or \"api\"; got the string \"Claude\""},
+        {"create_routine", "{" + base + R"(,"engine":" api"})", "\"engine\" must be \"claude\" or \"api\"; got the string \" api\""},
         {"create_routine", "{" + base + R"(,"intelligence":"genius"})",
-         "intelligence must be \"fast\" or \"smart\", got \"genius\""},
+         "\"intelligence\" must be \"fast\" or \"smart\"; got the string \"genius\""},
         {"create_routine", "{" + base + R"(,"write_mode":"Draft"})",
-         "write_mode must be \"draft\" or \"autonomous\", got \"Draft\""},
-        // Intelligence is read before engine.
-        {"create_routine", "{" + base + R"(,"engine":"x","intelligence":"y"})",
-         "intelligence must be \"fast\" or \"smart\", got \"y\""},
+         "\"write_mode\" must be \"draft\" or \"autonomous\"; got the string \"Draft\""},
+        // Arguments are checked in name order.
+        {"create_routine", "{" + base + R"(,"intelligence":"y","engine":"x"})",
+         "\"engine\" must be \"claude\" or \"api\"; got the string \"x\""},
+        {"create_routine", "{" + base + R"(,"timezone":7})", "\"timezone\" must be a string; got the number 7"},
+        {"create_routine", "{" + base + R"(,"emoji":"x"})",
+         "unknown argument \"emoji\"; the arguments are \"cron\", \"description\", \"engine\", \"intelligence\", "
+         "\"max_iterations\", \"name\", \"prompt\", \"schedule\", \"timezone\" or \"write_mode\""},
+        {"list_routines", R"({"all":true})", "unknown argument \"all\"; this tool takes no arguments"},
+        {"search_memory", R"({"query":5})", "\"query\" must be a string; got the number 5"},
+        {"search_memory", R"({"query":"q","limit":"3"})", "\"limit\" must be a non-negative integer; got the string \"3\""},
+        {"search_memory", R"({"query":"q","limit":-1})", "\"limit\" must be a non-negative integer; got the number -1"},
+        {"get_outputs", R"({"name_or_id":"r","full":"true"})", "\"full\" must be true or false; got the string \"true\""},
+        {"get_library_item", R"({"id":"x"})", "unknown argument \"id\"; the arguments are \"id_or_title\""},
         {"update_routine", R"({"name_or_id":"r"})",
          "nothing to change — pass at least one of name, prompt, description, schedule, cron, timezone, "
          "intelligence, engine, max_iterations, write_mode"},
-        {"update_routine", R"({"name_or_id":"r","name":"  ","engine":3,"max_iterations":null,"confirm":true})",
+        {"update_routine", R"({"name_or_id":"r","name":"  ","engine":null,"max_iterations":null})",
          "nothing to change — pass at least one of name, prompt, description, schedule, cron, timezone, "
          "intelligence, engine, max_iterations, write_mode"},
         {"update_routine", R"({"name_or_id":"r","schedule":"hourly","cron":"0 * * * *"})",
          "pass either \"schedule\" or \"cron\", not both"},
-        {"update_routine", R"({"name_or_id":"r","engine":"API"})", "engine must be \"claude\" or \"api\", got \"API\""},
+        {"update_routine", R"({"name_or_id":"r","engine":"API"})", "\"engine\" must be \"claude\" or \"api\"; got the string \"API\""},
         {"update_routine", R"({"name_or_id":"r","max_iterations":true})",
-         "max_iterations must be a whole number between 1 and 20, got true"},
-        {"run_routine", R"({"name_or_id":"r","engine":"gpt"})", "engine must be \"claude\" or \"api\", got \"gpt\""},
-        {"delete_routine", R"({"name_or_id":" Morning brief ","confirm":"yes"})",
+         "\"max_iterations\" must be an integer from 1 to 20; got true"},
+        {"run_routine", R"({"name_or_id":"r","engine":"gpt"})", "\"engine\" must be \"claude\" or \"api\"; got the string \"gpt\""},
+        {"delete_routine", R"({"name_or_id":" Morning brief ","confirm":"no"})",
          "delete_routine is destructive and confirm was not true. Ask the user to confirm deleting \" Morning brief \" "
          "— this cannot be undone — then call again with confirm: true."},
         {"delete_routine", R"({"name_or_id":"x"})",
@@ -475,8 +486,7 @@ TEST_F(McpTools, ReadingWithoutDataSaysWhereItLooked) {
              {"search_memory", R"({"query":"x"})"},
              {"list_meetings", "{}"},
              {"list_todos", "{}"},
-             // The database is opened before the scope is looked at.
-             {"list_todos", R"({"scope":"Open"})"},
+             {"list_todos", R"({"scope":"all"})"},
              // update, delete and run look the routine up before contacting the app.
              {"update_routine", R"({"name_or_id":"x","name":"y"})"},
              {"delete_routine", R"({"name_or_id":"x","confirm":true})"},
@@ -489,7 +499,7 @@ TEST_F(McpTools, CreateRoutineSendsTheRequestAndReturnsTheAppsData) {
     FakeApp app(socket(), [](const json&) { return FakeApp::ok({{"id", "new-1"}, {"name", "Brief"}}); });
     json r = call("create_routine",
                   R"({"name":" Brief","prompt":"Write it.\n","schedule":"every weekday at 8am","engine":"api",
-                      "max_iterations":null,"timezone":"Europe/Bucharest","description":"  d  ","extra":1})");
+                      "max_iterations":null,"timezone":"Europe/Bucharest","description":"  d  "})");
     EXPECT_EQ(r.at("isError"), false);
     EXPECT_EQ(json::parse(r.at("content").at(0).at("text").get<std::string>()), (json{{"id", "new-1"}, {"name", "Brief"}}));
     auto requests = app.requests();

@@ -68,7 +68,7 @@ TEST_F(SnippetTools, ArgumentErrorsComeBeforeTheApp) {
         {"snippets_edit", {{"name", "n"}}, "missing required parameter \"snippet\""},
         {"snippets_delete", {{"confirm", "yes"}}, "missing required parameter \"snippet\""},
         {"snippets_delete", {{"snippet", " Sig"}}, delete_refusal(" Sig")},
-        {"snippets_delete", {{"snippet", "sig"}, {"confirm", true}}, delete_refusal("sig")},
+        {"snippets_delete", {{"snippet", "sig"}, {"confirm", false}}, delete_refusal("sig")},
         {"snippets_delete", {{"snippet", "sig"}, {"confirm", "YES"}}, delete_refusal("sig")},
         {"snippets_delete", {{"snippet", "sig"}, {"confirm", " yes"}}, delete_refusal("sig")},
         {"snippets_set_enabled", {{"enabled", "true"}}, "missing required parameter \"snippet\""},

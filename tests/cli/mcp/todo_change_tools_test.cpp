@@ -94,7 +94,7 @@ TEST_F(TodoChangeTools, ArgumentErrorsSendNothing) {
         {"update_todo", {{"todo", "zzz"}, {"due", "someday"}}, "could not understand due date \"someday\" — accepted forms: " + forms},
         {"update_todo", {{"todo", "zzz"}, {"priority", "4"}}, "priority must be high, medium, or low (or 1, 2, 3), got \"4\""},
         {"delete_todo", {{"todo", "milk "}}, confirm_milk},
-        {"delete_todo", {{"todo", "milk "}, {"confirm", "yes"}}, confirm_milk},
+        {"delete_todo", {{"todo", "milk "}, {"confirm", "no"}}, confirm_milk},
         {"delete_todo", {{"todo", "milk "}, {"confirm", 1}}, confirm_milk},
         {"delete_todo", {{"confirm", true}}, "missing required parameter \"todo\""},
         {"set_todo_prompt", {{"todo", "milk"}}, "missing required parameter \"prompt\""},

@@ -38,7 +38,7 @@ TEST(FlowToolsE2e, BuildRunAndTraceInOneSession) {
         {"run_flow", {{"flow", "Agent loop"}}},
         {"get_flow_trace", {{"flow", "Agent loop"}}},
         {"get_flow", {{"flow", "agent LOOP"}}},
-        {"delete_flow", {{"flow", "Agent loop"}, {"confirm", true}}},
+        {"delete_flow", {{"flow", "Agent loop"}, {"confirm", "no"}}},
         {"delete_flow", {{"flow", "Agent loop"}, {"confirm", "yes"}}},
         {"list_flows", json::object()},
     };

@@ -127,7 +127,7 @@ TEST(CommandLineChecks, RoutineRulesAreTheToolRules) {
         {"update_routine", {{"name_or_id", "Morning brief"}, {"timezone", "Mars/Olympus"}}, "unknown time zone"},
         {"create_flow", {{"name", "F"}, {"timezone", "Mars/Olympus"}}, "unknown time zone"},
         {"create_routine", plus(create, {{"max_iterations", 21}}),
-         "max_iterations must be a whole number between 1 and 20, got 21"},
+         "\"max_iterations\" must be an integer from 1 to 20; got the number 21"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         input += orvane::testing::tool_call(static_cast<int>(i), cases[i].tool, cases[i].args);

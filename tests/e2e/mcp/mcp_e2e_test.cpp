@@ -125,6 +125,18 @@ TEST_F(McpE2e, InvalidUtf8IsOneErrorAndTheServerGoesOn) {
     EXPECT_EQ(run.err, "");
 }
 
+TEST_F(McpE2e, NulBytesAreBytesAndIdsComeBackAsSent) {
+    using namespace std::string_literals;
+    McpRun run = dir_->mcp("{\"id\":1,\"method\":\"ping\"}\0{\"id\":2,\"method\":\"ping\"}\n"s +
+                           "{\"id\":1,\"method\":\"ping\"}\0garbage\n"s +
+                           R"({"id":123456789012345678901234567890,"method":"ping"})" + "\n");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 3u) << run.err;
+    EXPECT_EQ(run.answer(0).at("error").at("code"), -32700);
+    EXPECT_EQ(run.answer(1).at("error").at("code"), -32700);
+    EXPECT_EQ(run.lines[2], R"({"id":123456789012345678901234567890,"jsonrpc":"2.0","result":{}})");
+}
+
 TEST_F(McpE2e, AClosedOutputIsAWriteFailure) {
     e2e::RunOptions opts;
     opts.input = "{\"id\":1,\"method\":\"ping\"}\n";

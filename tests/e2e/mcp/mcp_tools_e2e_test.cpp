@@ -93,7 +93,7 @@ TEST_F(McpToolsE2e, GetOutputsLimitsAndTruncation) {
     auto r = calls({
         {"get_outputs", {{"name_or_id", routine}, {"limit", 100}}},
         {"get_outputs", {{"name_or_id", routine}, {"limit", 100}, {"full", true}}},
-        {"get_outputs", {{"name_or_id", routine}, {"limit", 100}, {"full", "true"}}},
+        {"get_outputs", {{"name_or_id", routine}, {"limit", 100}, {"full", nullptr}}},
         {"get_outputs", {{"name_or_id", routine}, {"limit", 0}}},
         {"get_outputs", {{"name_or_id", "Morning brief"}, {"limit", 1}}},
         {"get_outputs", {{"name_or_id", "Morning brief"}, {"limit", -1}}},
@@ -117,10 +117,10 @@ TEST_F(McpToolsE2e, GetOutputsLimitsAndTruncation) {
     EXPECT_EQ(longest(value(r[2])), cut);
     EXPECT_EQ(value(r[3]), json::array());
     EXPECT_EQ(value(r[4]).size(), 1u);
-    // Negative and fractional limits fall back to 5.
+    // Negative and fractional limits are refused by the schema.
     EXPECT_EQ(value(r[7]).size(), 10u);
-    EXPECT_EQ(value(r[5]).size(), 5u);
-    EXPECT_EQ(value(r[6]).size(), 5u);
+    EXPECT_EQ(failure(r[5]), "\"limit\" must be a non-negative integer; got the number -1");
+    EXPECT_EQ(failure(r[6]), "\"limit\" must be a non-negative integer; got the number 1.5");
 }
 
 TEST_F(McpToolsE2e, Meetings) {
@@ -192,7 +192,7 @@ TEST_F(McpToolsE2e, ListTodosByScope) {
         EXPECT_LT(t.at("dueDate").get<std::string>(), today);
         EXPECT_EQ(t.at("completed"), false);
     }
-    EXPECT_EQ(failure(r[5]), "scope must be \"open\", \"all\", \"today\", or \"overdue\", got \"Open\"");
+    EXPECT_EQ(failure(r[5]), "\"scope\" must be one of \"open\", \"all\", \"today\" or \"overdue\"; got the string \"Open\"");
     EXPECT_EQ(value(r[6]), json::array());
     EXPECT_EQ(value(r[7]).size(), 2u);
 }
@@ -229,7 +229,7 @@ protected:
 TEST_F(McpRoutineChangesE2e, DeleteNeedsConfirmThenSendsTheResolvedId) {
     std::string id = routine_id("Standup prep");
     auto r = calls({
-        {"delete_routine", {{"name_or_id", "standup prep"}, {"confirm", "yes"}}},
+        {"delete_routine", {{"name_or_id", "standup prep"}, {"confirm", "no"}}},
         {"delete_routine", {{"name_or_id", "no such routine"}, {"confirm", true}}},
         {"delete_routine", {{"name_or_id", "standup prep"}, {"confirm", true}}},
     });

@@ -93,7 +93,7 @@ TEST_F(McpTodoToolsE2e, EachToolMakesItsChange) {
 
 TEST_F(McpTodoToolsE2e, RefusalsChangeNothing) {
     auto r = calls({
-        {"delete_todo", {{"todo", "Buy milk"}, {"confirm", "yes"}}},
+        {"delete_todo", {{"todo", "Buy milk"}, {"confirm", "no"}}},
         {"add_todo", {{"text", "Plan trip"}, {"due", "someday"}}},
         {"run_todo", {{"todo", "Buy milk"}}},  // the app refuses: no prompt attached
         {"set_todo_prompt", {{"todo", "Buy milk"}, {"prompt", ""}}},
