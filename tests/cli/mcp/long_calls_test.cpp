@@ -301,7 +301,8 @@ TEST_F(McpLongCalls, EndOfInputGivesUpTheCallsAndWritesNothingMore) {
 // tasks/get with the extension declared, until the task leaves "working" (bounded).
 json poll_long_task(LongCallSession& s, const std::string& task_id, int& next_id) {
     json last;
-    for (int i = 0; i < 2000; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < give_up) {
         const int id = next_id++;
         s.send({{"id", id}, {"method", "tasks/get"}, {"params", {{"taskId", task_id}, {"_meta", long_call_meta(true)}}}});
         auto answer = s.answer(id);
