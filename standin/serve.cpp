@@ -14,13 +14,19 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace orvane::standin {
@@ -137,7 +143,29 @@ struct Connection {
     Fd fd;
     std::string pending;  // bytes after the last complete line
     bool closed = false;
+    std::string held;     // a run's answer not yet sent; later lines wait behind it
+    std::chrono::steady_clock::time_point due{};
 };
+
+using HoldClock = std::chrono::steady_clock;
+
+// ORVANE_STANDIN_HOLD_MS: how long the answer to a run (run_routine, run_todo, flows_run) is
+// held back after the run was made, as a slow run's would be, so a client can be seen waiting,
+// cancelling or polling. Unset or not a number: answered at once.
+std::chrono::milliseconds run_hold() {
+    const char* text = std::getenv("ORVANE_STANDIN_HOLD_MS");
+    if (!text || !*text) return std::chrono::milliseconds(0);
+    char* end = nullptr;
+    long ms = std::strtol(text, &end, 10);
+    return std::chrono::milliseconds(*end == '\0' && ms > 0 ? ms : 0);
+}
+
+bool is_run_request(std::string_view line) {
+    auto request = nlohmann::json::parse(line, nullptr, false);
+    if (!request.is_object()) return false;
+    auto cmd = request.find("cmd");
+    return cmd != request.end() && (*cmd == "run_routine" || *cmd == "run_todo" || *cmd == "flows_run");
+}
 
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -149,28 +177,40 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
-// Reads what is there and answers every complete line. A closed or misbehaving peer is
-// marked closed; it never stops the server.
-void serve_readable(Connection& c, const fs::path& db_file) {
-    char buf[65536];
-    ssize_t n = ::recv(c.fd.get(), buf, sizeof buf, 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n <= 0) {
-        c.closed = true;
-        return;
-    }
-    c.pending.append(buf, static_cast<std::size_t>(n));
+// Answers every complete line received, until a run's answer is held back.
+void answer_pending(Connection& c, const fs::path& db_file, std::chrono::milliseconds hold) {
     std::size_t start = 0;
-    for (std::size_t nl; (nl = c.pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+    for (std::size_t nl; c.held.empty() && (nl = c.pending.find('\n', start)) != std::string::npos; start = nl + 1) {
         std::string_view line(c.pending.data() + start, nl - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        if (!write_all(c.fd.get(), respond(line, db_file) + "\n")) {
+        std::string answer = respond(line, db_file) + "\n";
+        if (hold.count() > 0 && is_run_request(line)) {
+            c.held = std::move(answer);
+            c.due = HoldClock::now() + hold;
+            continue;
+        }
+        if (!write_all(c.fd.get(), answer)) {
             c.closed = true;
             return;
         }
     }
     c.pending.erase(0, start);
+}
+
+// Reads what is there and answers every complete line. A closed or misbehaving peer is
+// marked closed; it never stops the server.
+void serve_readable(Connection& c, const fs::path& db_file, std::chrono::milliseconds hold) {
+    char buf[65536];
+    ssize_t n = ::recv(c.fd.get(), buf, sizeof buf, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+        if (!c.held.empty()) fmt::print(stderr, "orvane-standin: a client hung up on a held answer\n");
+        c.closed = true;
+        return;
+    }
+    c.pending.append(buf, static_cast<std::size_t>(n));
+    answer_pending(c, db_file, hold);
     if (c.pending.size() > kMaxLine) {
         (void)write_all(c.fd.get(), "{\"id\":0,\"ok\":false,\"error\":\"request line too long\"}\n");
         c.closed = true;
@@ -183,7 +223,7 @@ void accept_one(int listen_fd, std::vector<Connection>& conns) {
     // A client that stops reading must not stall everybody else for long.
     timeval timeout{kSendTimeoutSeconds, 0};
     (void)::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    conns.push_back(Connection{std::move(fd), {}, false});
+    conns.push_back(Connection{std::move(fd), {}, false, {}, {}});
 }
 
 void install_signal_handlers() {
@@ -241,20 +281,32 @@ int run_serve(std::span<const std::string_view> args) {
     const bool have_identity = ::stat(sock.c_str(), &mine) == 0;
     fmt::print(stderr, "orvane-standin: answering on {}\n", sock.string());
 
+    const auto hold = run_hold();
     std::vector<Connection> conns;
     int status = 0;
     while (!g_stop) {
         std::vector<pollfd> fds;
         fds.push_back({listener->get(), POLLIN, 0});
-        for (const Connection& c : conns) fds.push_back({c.fd.get(), POLLIN, 0});
-        int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), kPollMillis);
+        int wait_ms = kPollMillis;
+        for (const Connection& c : conns) {
+            fds.push_back({c.fd.get(), POLLIN, 0});
+            if (c.held.empty()) continue;
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(c.due - HoldClock::now()).count();
+            wait_ms = std::clamp(static_cast<int>(left), 0, wait_ms);
+        }
+        int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), wait_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
             status = fail(fmt::format("poll failed: {}", errno_text(errno)));
             break;
         }
         for (std::size_t i = 0; i < conns.size(); ++i)
-            if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) serve_readable(conns[i], db_file);
+            if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) serve_readable(conns[i], db_file, hold);
+        for (Connection& c : conns) {
+            if (c.closed || c.held.empty() || HoldClock::now() < c.due) continue;
+            if (!write_all(c.fd.get(), std::exchange(c.held, {}))) c.closed = true;
+            else answer_pending(c, db_file, hold);
+        }
         std::erase_if(conns, [](const Connection& c) { return c.closed; });
         if (fds[0].revents & POLLIN) accept_one(listener->get(), conns);
     }

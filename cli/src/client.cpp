@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
+#include "cancel_token.h"
 #include "errors.h"
 #include "ownership.h"
 
@@ -75,15 +76,22 @@ int open_socket() {
 #endif
 }
 
+// What wait_ready returns when the thread's cancel token fired.
+constexpr int kWaitCancelled = -2;
+
 // Waits until `fd` is ready for `events` or `deadline` passes: 1 ready (or hung up: the next
-// send or receive tells which), 0 deadline passed, -1 failed with errno set. Each wait is
-// for the time left, so a peer that trickles bytes cannot stretch the exchange.
+// send or receive tells which), 0 deadline passed, -1 failed with errno set, kWaitCancelled when
+// the calling thread's cancel token fired. Each wait is for the time left, so a peer that
+// trickles bytes cannot stretch the exchange.
 int wait_ready(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    CancelToken* token = current_cancel_token();
     for (;;) {
+        if (token && token->cancelled()) return kWaitCancelled;
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return 0;
-        pollfd p{fd, events, 0};
-        int rc = ::poll(&p, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+        pollfd p[2] = {{fd, events, 0}, {token ? token->wait_fd() : -1, POLLIN, 0}};
+        int rc = ::poll(p, token ? 2 : 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+        if (token && p[1].revents != 0) return kWaitCancelled;
         if (rc > 0) return 1;
         if (rc < 0 && errno != EINTR) return -1;
     }
@@ -97,6 +105,22 @@ bool unasked_bytes_waiting(int fd) {
     while (n < 0 && errno == EINTR);
     return n > 0;
 }
+
+// Sleeps for `pause`, or less when the thread's cancel token fires; false when it did.
+bool pause_unless_cancelled(std::chrono::milliseconds pause) {
+    CancelToken* token = current_cancel_token();
+    if (!token) {
+        std::this_thread::sleep_for(pause);
+        return true;
+    }
+    pollfd p{token->wait_fd(), POLLIN, 0};
+    int rc;
+    do rc = ::poll(&p, 1, static_cast<int>(pause.count()));
+    while (rc < 0 && errno == EINTR);
+    return !token->cancelled();
+}
+
+ClientError cancelled_error() { return ClientError{ClientError::Cancelled{}}; }
 
 // connect(), carried through a signal: a retried connect on a socket whose connection
 // went ahead reports EISCONN (done) or EALREADY (still going: wait, then read the outcome).
@@ -164,6 +188,9 @@ std::string ClientError::message() const {
             return fmt::format("the Orvane app sent an unexpected response: {}", e.detail);
         }
         std::string operator()(const Untrusted& e) const { return e.detail; }
+        std::string operator()(const Cancelled&) const {
+            return "the call was cancelled before the Orvane app answered; the app may already have acted on it";
+        }
         std::string operator()(const Closed& e) const {
             if (e.check.empty())
                 return "the Orvane app closed the connection before answering. Try again, or restart the app.";
@@ -275,6 +302,7 @@ std::expected<Client, ClientError> Client::connect(const std::filesystem::path& 
     auto pause = std::chrono::milliseconds(10);
     int connected = -1;
     for (;;) {
+        if (auto* token = current_cancel_token(); token && token->cancelled()) return std::unexpected(cancelled_error());
         FdGuard sock{open_socket()};
         if (sock.fd < 0) return std::unexpected(io_error(last_error()));
 #if defined(SO_NOSIGPIPE)
@@ -294,7 +322,7 @@ std::expected<Client, ClientError> Client::connect(const std::filesystem::path& 
         if (e == ECONNREFUSED && live_socket_at(target, addr_len)) {
             if (std::chrono::steady_clock::now() + pause >= give_up)
                 return std::unexpected(client_error(ClientError::Timeout{kQuickDeadlineSecs}));
-            std::this_thread::sleep_for(pause);
+            if (!pause_unless_cancelled(pause)) return std::unexpected(cancelled_error());
             pause = std::min(pause * 2, std::chrono::milliseconds(100));
             continue;
         }
@@ -345,6 +373,7 @@ std::expected<void, ClientError> Client::send_line(const std::string& line, Cloc
     std::size_t sent = 0;
     while (sent < line.size()) {
         int ready = wait_ready(fd_, POLLOUT, deadline);
+        if (ready == kWaitCancelled) return std::unexpected(cancelled_error());
         if (ready == 0) return std::unexpected(client_error(ClientError::Timeout{deadline_secs}));
         if (ready < 0) return std::unexpected(io_error(last_error()));
         ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, kSendFlags | MSG_DONTWAIT);
@@ -376,6 +405,7 @@ std::expected<std::string, ClientError> Client::read_line(Clock::time_point dead
                     "the answer is longer than {} bytes, the most this CLI accepts", limits_.max_answer)}));
             }
             int ready = wait_ready(fd_, POLLIN, deadline);
+            if (ready == kWaitCancelled) return std::unexpected(cancelled_error());
             if (ready == 0) return std::unexpected(client_error(ClientError::Timeout{deadline_secs}));
             if (ready < 0) return std::unexpected(io_error(last_error()));
             // Straight into the buffer: no second copy of a long answer.

@@ -38,9 +38,11 @@ public:
     // After the handshake, the app closed the connection before the request had gone out
     // whole, so it never got a request to act on. `bytes` is the request line's size.
     struct ClosedWhileSending { std::size_t bytes = 0; };
+    // The caller gave the wait up (see cancel_token.h); the app may have acted on the request.
+    struct Cancelled {};
 
     std::variant<NotRunning, UnknownCommand, Timeout, App, Paths, Io, Encode, BadResponse, Closed, Untrusted,
-                 ClosedWhileSending>
+                 ClosedWhileSending, Cancelled>
         value;
 
     template <class T>

@@ -59,7 +59,7 @@ Running start(const std::string& program, const std::vector<std::string>& args, 
 
     pid_t pid = fork();
     if (pid == 0) {
-        if (opts.input) dup2(in_pipe[0], 0);
+        if (opts.input || opts.stdin_pipe) dup2(in_pipe[0], 0);
         else {
             int devnull = open("/dev/null", O_RDONLY);
             dup2(devnull, 0);
@@ -83,6 +83,10 @@ Running start(const std::string& program, const std::vector<std::string>& args, 
     running.close_stdout_early = opts.close_stdout_early;
     if (opts.stdout_closed || opts.stdout_fd >= 0) close(out_pipe[0]);
     else running.out_fd = out_pipe[0];
+    if (opts.stdin_pipe) {
+        running.in_fd = in_pipe[1];
+        return running;
+    }
     running.feeder = std::thread([fd = in_pipe[1], input = opts.input] {
         signal(SIGPIPE, SIG_IGN);
         if (input) {

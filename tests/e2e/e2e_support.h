@@ -31,6 +31,7 @@ struct RunOptions {
     std::map<std::string, std::string> env{};  // added to (or replacing) the inherited environment
     std::vector<std::string> unset{};          // removed from it
     std::optional<std::string> input{};        // stdin; /dev/null when absent
+    bool stdin_pipe = false;                   // stdin is a pipe the test writes itself (Running::in_fd)
     bool close_stdout_early = false;           // reader goes away after the first bytes
     bool stdout_closed = false;                // the program starts with no standard output at all
     bool stderr_closed = false;                // nor standard error (`err` stays empty)
@@ -43,6 +44,7 @@ struct RunOptions {
 // A program started and not yet waited for, so a test can act while it runs.
 struct Running {
     pid_t pid = -1;
+    int in_fd = -1;   // the write end of stdin with RunOptions::stdin_pipe; the test closes it
     int out_fd = -1;  // -1 when standard output is not captured
     int err_fd = -1;
     bool close_stdout_early = false;

@@ -185,7 +185,7 @@ const std::vector<Tool>& catalogue() {
          "Have the app draft a prompt for a to-do from its title and the user's recent notes and clipboard, attach it, and return the drafted text. Replaces any prompt already attached. The Orvane desktop app MUST be running.",
          {required_text_param("todo", kTodoHandle)}},
         {"run_todo", "Run To-Do", kChanges, tool_run_todo,
-         "Run a to-do's attached prompt through the user's own assistant, which can reach their connected services, and return the reply. This starts a real agent turn, so it can take minutes. Do not call it in a loop or to poll. Fails when the to-do has no prompt yet; draft one with generate_todo_prompt first. Set mark_done to also complete the to-do afterwards. The Orvane desktop app MUST be running.",
+         "Run a to-do's attached prompt through the user's own assistant, which can reach their connected services, and return the reply. This starts a real agent turn, so it can take minutes. Do not call it in a loop or to poll. Fails when the to-do has no prompt yet; draft one with generate_todo_prompt first. Set mark_done to also complete the to-do afterwards. Cancelling the call only stops the wait: the app may already have started the run, and list_todos shows what it did. The Orvane desktop app MUST be running.",
          {required_text_param("todo", kTodoHandle),
           flag("mark_done", "Mark the to-do done once the run finishes (default false)")}},
 
@@ -228,7 +228,7 @@ const std::vector<Tool>& catalogue() {
          {required_text_param("name_or_id", kRoutineHandle),
           required_confirm(kConfirmTrue)}},
         {"run_routine", "Run Routine", kChanges, tool_run_routine,
-         "Run a routine immediately and wait for it to finish (this can take minutes). The Orvane desktop app MUST be running — if it is not, this fails with a message to relay to the user.",
+         "Run a routine immediately and wait for it to finish (this can take minutes). Cancelling the call only stops the wait: the app may already have started the run, and get_outputs shows it once it ends. The Orvane desktop app MUST be running — if it is not, this fails with a message to relay to the user.",
          {required_text_param("name_or_id", kRoutineHandle),
           choice("engine", kEngine, {"claude", "api"})}},
 
@@ -281,7 +281,7 @@ const std::vector<Tool>& catalogue() {
           required_choice("ask", "Whether running the flow asks for a sentence first", {"on", "off"}),
           text("hint", "Example shown in the input box, e.g. \"Describe the story to write\"")}},
         {"run_flow", "Run Flow", kChanges, tool_run_flow,
-         "Start a flow now and return its run id. The flow keeps running in the app; read what happened with get_flow_trace. The Orvane desktop app MUST be running.",
+         "Start a flow now and return its run id. The flow keeps running in the app; read what happened with get_flow_trace. Cancelling the call only stops the wait: the app may already have started the run, and get_flow_trace shows it. The Orvane desktop app MUST be running.",
          {required_text_param("flow", kFlowHandle),
           text("input", "What this run should work on. Only flows that ask for input use it.")}},
         {"get_flow_trace", "Read Flow Run Trace", kReads, tool_get_flow_trace,

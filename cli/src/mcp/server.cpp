@@ -13,6 +13,9 @@
 #include "io.h"
 #include "mcp/catalogue.h"
 #include "mcp/line_reader.h"
+#include "mcp/long_calls.h"
+#include "mcp/message_writer.h"
+#include "mcp/task_capability.h"
 #include "mcp/request_id.h"
 #include "mcp/tools.h"
 #include "output.h"
@@ -70,6 +73,19 @@ json parse_error_answer(std::string_view description) {
     return rpc_error(nullptr, kParseError, fmt::format("parse error: {}", description));
 }
 
+// What dispatch gives for a request that answers later, from beside the loop.
+json answered_later() { return json(json::value_t::discarded); }
+
+// What a notification asks of the server: only a cancellation does anything.
+void note_notification(const json& message, LongCalls* long_calls) {
+    if (!long_calls) return;
+    auto method = message.find("method");
+    if (method == message.end() || *method != "notifications/cancelled") return;
+    const json* params = object_field(message, "params");
+    const json* request_id = params ? find_field(*params, "requestId") : nullptr;
+    if (request_id && (request_id->is_string() || request_id->is_number())) long_calls->cancel(*request_id);
+}
+
 }  // namespace
 
 json rpc_result(const json& id, json result) {
@@ -117,7 +133,7 @@ json discover_result() {
     for (auto v : modern_versions()) versions.push_back(v);
     json result = json::object();
     result["supportedVersions"] = std::move(versions);
-    result["capabilities"] = json{{"tools", json::object()}};
+    result["capabilities"] = json{{"extensions", {{kTasksExtension, json::object()}}}, {"tools", json::object()}};
     result["instructions"] = kInstructions;
     result["ttlMs"] = kCacheTtlMs;
     result["cacheScope"] = "public";
@@ -130,9 +146,31 @@ struct Session::Reply {
     bool batch = false;
 };
 
+bool Session::dispatch_to_long_calls(const json& id, const std::string& method, const json* params, json& answer) {
+    auto era = request_era(params, legacy_);
+    if (!era) return false;
+    if (method == "tools/call") {
+        // A batch is answered as one array, so its calls run in place.
+        const json* name = params ? find_field(*params, "name") : nullptr;
+        if (in_batch_ || !name || !name->is_string() || !is_long_tool(name->get_ref<const std::string&>())) return false;
+        auto now = long_calls_->start(id, dispatched_id_text_, *params, *era, declares_tasks_extension(*era));
+        answer = now ? std::move(*now) : answered_later();
+        return true;
+    }
+    if (method != "tasks/get" && method != "tasks/cancel") return false;
+    if (!declares_tasks_extension(*era)) answer = missing_tasks_capability(id);
+    else if (method == "tasks/get") answer = long_calls_->get_task(id, params);
+    else answer = long_calls_->cancel_task(id, params);
+    return true;
+}
+
 json Session::dispatch(const json& id, const std::string& method, const json* params) {
     auto era = request_era(params, legacy_);
     if (!era) return rpc_error(id, era.error().code, era.error().message, era.error().data);
+    if (long_calls_) {
+        json answer;
+        if (dispatch_to_long_calls(id, method, params, answer)) return answer;
+    }
     if (era->modern) return dispatch_modern(id, method, params, *era);
     if (method == "ping") return rpc_result(id, json::object());
     if (method == "initialize") {
@@ -167,7 +205,10 @@ std::optional<json> Session::answer_message(const json& message) {
     if (!message.is_object()) return rpc_error(nullptr, kInvalidRequest, "request must be a JSON object");
 
     auto id_it = message.find("id");
-    if (id_it == message.end() || id_it->is_null()) return std::nullopt;  // a notification
+    if (id_it == message.end() || id_it->is_null()) {  // a notification
+        note_notification(message, long_calls_);
+        return std::nullopt;
+    }
     const json& id = *id_it;
 
     auto method_it = message.find("method");
@@ -176,7 +217,9 @@ std::optional<json> Session::answer_message(const json& message) {
     auto params_it = message.find("params");
     const json* params = params_it != message.end() && params_it->is_object() ? &*params_it : nullptr;
     try {
-        return dispatch(id, method_it->get<std::string>(), params);
+        json answer = dispatch(id, method_it->get<std::string>(), params);
+        if (answer.is_discarded()) return std::nullopt;
+        return answer;
     } catch (const std::exception& e) {
         // Handlers return their failures; this only keeps an unforeseen fault from ending the server.
         return rpc_error(id, kInternalError, fmt::format("internal error: {}", e.what()));
@@ -213,13 +256,20 @@ std::optional<Session::Reply> Session::reply(std::string_view line) {
     auto sent_id = [&](std::size_t i) { return i < sent_ids.size() ? sent_ids[i] : std::nullopt; };
 
     if (!batch) {
+        dispatched_id_text_ = sent_id(0);
         auto answer = answer_message(message);
+        dispatched_id_text_.reset();
         if (!answer) return std::nullopt;
         return Reply{std::move(*answer), {sent_id(0)}};
     }
     // A batch: the answers in request order, notifications left out, none at all when only
     // notifications came.
     Reply out{json::array(), {}, true};
+    in_batch_ = true;
+    struct BatchEnd {
+        bool& flag;
+        ~BatchEnd() { flag = false; }
+    } batch_end{in_batch_};
     for (std::size_t i = 0; i < message.size(); ++i) {
         auto answer = answer_message(message[i]);
         if (!answer) continue;
@@ -307,15 +357,32 @@ json id_in_head(const std::string& head) {
     return finder.id.value_or(nullptr);
 }
 
-int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, std::size_t max_line) {
-    Session session;
+// Reports a failed write once and ends the server with status 1.
+int write_failure(LongCalls& long_calls, std::ostream& err) {
+    long_calls.stop();
+    err << "orvane mcp: failed to write to stdout\n" << std::flush;
+    output_failure_reported();
+    return 1;
+}
+
+int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, const LongCallLimits& limits,
+                std::size_t max_line) {
+    auto writer = std::make_shared<MessageWriter>(out);
+    LongCalls long_calls(writer, limits);
+    Session session(&long_calls);
     for (std::size_t number = 1;; ++number) {
         auto line = in.next();
         if (!line) {
+            long_calls.stop();
             err << "orvane mcp: failed to read stdin: " << line.error() << "\n" << std::flush;
             return 1;
         }
-        if (!*line) return 0;
+        if (!*line) {
+            // End of input: the calls still waiting are given up and nothing more is written.
+            long_calls.stop();
+            if (writer->failed()) return write_failure(long_calls, err);
+            return 0;
+        }
         const std::string& text_in = (*line)->text;
         std::string text;
         try {
@@ -325,21 +392,17 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, std::size_
                 answer = dump_compact(rpc_error(id_in_head(text_in), kInvalidRequest,
                                    fmt::format("request too large: a request line may hold at most {} bytes", max_line)));
             else answer = session.answer_text(text_in);
-            if (!answer) continue;
+            if (!answer) {
+                if (writer->failed()) return write_failure(long_calls, err);
+                continue;
+            }
             text = std::move(*answer);
         } catch (const std::exception& e) {
             // Only memory exhaustion gets here; the line is lost, the server goes on.
             err << "orvane mcp: could not answer line " << number << ": " << e.what() << "\n" << std::flush;
             continue;
         }
-        text += '\n';
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            err << "orvane mcp: failed to write to stdout\n" << std::flush;
-            output_failure_reported();
-            return 1;
-        }
+        if (!writer->write_line(std::move(text))) return write_failure(long_calls, err);
     }
 }
 
@@ -347,7 +410,11 @@ int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, std::size_
 
 int serve(std::istream& in, std::ostream& out, std::ostream& err, std::size_t max_line) {
     StreamLineReader reader(in, max_line);
-    return serve_lines(reader, out, err, max_line);
+    return serve_lines(reader, out, err, LongCallLimits{}, max_line);
+}
+
+int serve(LineReader& in, std::ostream& out, std::ostream& err, const LongCallLimits& limits, std::size_t max_line) {
+    return serve_lines(in, out, err, limits, max_line);
 }
 
 int serve() {
@@ -357,7 +424,7 @@ int serve() {
     FdLineReader reader(::fileno(io.in));
     std::fflush(io.out);
     FileOstream out(io.out), err(io.err);
-    return serve_lines(reader, out, err, kMaxLineBytes);
+    return serve_lines(reader, out, err, LongCallLimits{}, kMaxLineBytes);
 }
 
 }  // namespace orvane::mcp

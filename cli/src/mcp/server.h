@@ -1,6 +1,7 @@
 #pragma once
 // `orvane mcp`: a Model Context Protocol server speaking JSON-RPC 2.0 over standard input and
-// output, one message per line. Every line is answered (or dropped) before the next is read.
+// output, one message per line. Every line is answered (or dropped) before the next is read,
+// except the long tool calls, which run beside the loop (long_calls.h) and answer when they end.
 // Both protocol eras are served (see protocol_era.h).
 #include <iosfwd>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mcp/line_reader.h"
+#include "mcp/long_calls.h"
 #include "mcp/protocol_era.h"
 
 namespace orvane::mcp {
@@ -30,11 +32,20 @@ int serve();
 // The same loop over the given streams; a line longer than `max_line` bytes is answered with
 // an error and skipped (see kMaxLineBytes in line_reader.h).
 int serve(std::istream& in, std::ostream& out, std::ostream& err, std::size_t max_line = kMaxLineBytes);
+// The loop over any line source, with the given long-call limits (tests shorten the intervals).
+int serve(LineReader& in, std::ostream& out, std::ostream& err, const LongCallLimits& limits,
+          std::size_t max_line = kMaxLineBytes);
 
 // The server's one piece of state: the revision the legacy handshake chose, which requests
 // without modern _meta follow.
 class Session {
 public:
+    Session() = default;
+    // With `long_calls`, a long tool call is handed to them (and answers when it ends),
+    // notifications/cancelled reaches them, and the task methods are answered; without, every
+    // call runs in place.
+    explicit Session(LongCalls* long_calls) : long_calls_(long_calls) {}
+
     // The answer line to one input line (compact JSON, no newline), or nothing when the line
     // gets none (blank lines, notifications, a batch of notifications).
     std::optional<std::string> answer_text(std::string_view line);
@@ -51,7 +62,15 @@ private:
     nlohmann::json dispatch_modern(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
                                    const RequestEra& era);
 
+    // Hands a long tools/call to the calls beside the loop, and answers the task methods.
+    bool dispatch_to_long_calls(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
+                                nlohmann::json& answer);
+
     Revision legacy_ = kDefaultLegacyRevision;
+    LongCalls* long_calls_ = nullptr;
+    // The request's id as sent, while a single request is dispatched, for an answer written later.
+    std::optional<std::string> dispatched_id_text_;
+    bool in_batch_ = false;
 };
 
 // The answer to one input line in a session of its own, or nothing when the line gets none.

@@ -48,7 +48,7 @@ TEST(McpEras, ModernRequestsAreServedByTheirOwnMeta) {
         // Discovery, with the caching fields and the same instructions as initialize.
         {R"({"id":"d","method":"server/discover","params":{)" + kMeta + "}}",
          R"({"id":"d","jsonrpc":"2.0","result":{)" + kServerMeta +
-             R"(,"cacheScope":"public","capabilities":{"tools":{}},"instructions":"Orvane is the user's local…)"},
+             R"(,"cacheScope":"public","capabilities":{"extensions":{"io.modelcontextprotocol/tasks":{}},"tools":{}},"instructions":"Orvane is the user's local…)"},
         // Every modern result is complete and names the server; the list is cacheable.
         {R"({"id":1,"method":"tools/call","params":{"name":"get_routine","arguments":{},)" + kMeta + "}}",
          R"({"id":1,"jsonrpc":"2.0","result":{)" + kServerMeta +

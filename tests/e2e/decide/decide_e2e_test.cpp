@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e_support.h"
+#include "mcp/mcp_session.h"
 
 using e2e::Result;
 using nlohmann::json;
@@ -97,14 +98,11 @@ TEST_F(DecideE2e, McpToolAsksTheSameClassifier) {
     json bad = call;
     call["params"]["arguments"]["questions"].erase("lonely");
     bad["id"] = 2;
-    e2e::RunOptions opts;
-    opts.input = call.dump() + "\n" + bad.dump() + "\n";
-    Result r = e2e::orvane(dir_.path(), {"mcp"}, opts);
+    orvane::testing::McpRun r = orvane::testing::McpClient::run(dir_.path(), call.dump() + "\n" + bad.dump() + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    auto nl = r.out.find('\n');
-    ASSERT_NE(nl, std::string::npos) << r.out;
-    json first = json::parse(r.out.substr(0, nl));
-    json second = json::parse(r.out.substr(nl + 1));
+    ASSERT_EQ(r.lines.size(), 2u) << r.err;
+    json first = r.answer(0);
+    json second = r.answer(1);
     ASSERT_EQ(first["result"]["isError"], false) << first.dump();
     json decision = json::parse(first["result"]["content"][0]["text"].get<std::string>());
     EXPECT_DOUBLE_EQ(decision["answers"]["urgent"]["probability"].get<double>(), 0.6);
