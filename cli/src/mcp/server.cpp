@@ -13,6 +13,7 @@
 #include "io.h"
 #include "mcp/catalogue.h"
 #include "mcp/line_reader.h"
+#include "mcp/session_db.h"
 #include "mcp/tools.h"
 #include "output.h"
 #include "output_status.h"
@@ -186,6 +187,8 @@ json id_in_head(const std::string& head) {
 }
 
 int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, std::size_t max_line) {
+    // The reads this thread answers share one connection; other threads open their own.
+    SessionDbScope session_db;
     for (std::size_t number = 1;; ++number) {
         auto line = in.next();
         if (!line) {
