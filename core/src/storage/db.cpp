@@ -115,6 +115,19 @@ DbResult<void> Stmt::reset() {
     return {};
 }
 
+DbResult<ReadTransaction> ReadTransaction::begin(const Db& db) {
+    if (!sqlite3_get_autocommit(db.handle())) return ReadTransaction(nullptr);
+    if (auto begun = db.exec("BEGIN"); !begun) return std::unexpected(begun.error());
+    return ReadTransaction(&db);
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!db_ || sqlite3_get_autocommit(db_->handle())) return;
+    // Ending a read cannot fail for want of a lock; should it fail anyway, nothing stays open.
+    if (sqlite3_exec(db_->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // ---- Row ----
 
 bool Row::is_null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }

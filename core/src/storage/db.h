@@ -129,4 +129,21 @@ auto query_rows(const Db& db, std::string_view sql, F&& read, const Args&... arg
     return collect_rows(*st, read);
 }
 
+// One read transaction: every statement run while it lives reads the same commit. It ends when
+// the object goes, whatever happened in between, so none is ever left open. Inside a
+// transaction already open it does nothing.
+class ReadTransaction {
+public:
+    static DbResult<ReadTransaction> begin(const Db& db);
+    ReadTransaction(ReadTransaction&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(ReadTransaction&&) = delete;
+    ~ReadTransaction();
+
+private:
+    explicit ReadTransaction(const Db* db) : db_(db) {}
+    const Db* db_;
+};
+
 }  // namespace orvane
