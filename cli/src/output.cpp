@@ -180,15 +180,19 @@ ActionResult<Answer> confirm(const std::string& prompt, const std::string& refus
     return is_yes(line) ? Answer::Yes : Answer::No;
 }
 
-std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
-                         const std::vector<std::size_t>& free_text, std::size_t max_width) {
+TableLayout::TableLayout(std::vector<std::string> headers, std::vector<std::size_t> free_text)
+    : headers_(std::move(headers)), free_text_(std::move(free_text)), widths_(headers_.size()), shrunk_(headers_.size()) {
     // Widths in terminal columns, so wide characters and emoji keep the later columns in line.
-    std::vector<std::size_t> widths(headers.size());
-    for (std::size_t c = 0; c < headers.size(); ++c) widths[c] = display_width(headers[c]);
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
-            widths[c] = std::max(widths[c], display_width(row[c]));
-    std::vector<bool> shrunk(widths.size(), false);
+    for (std::size_t c = 0; c < headers_.size(); ++c) widths_[c] = display_width(headers_[c]);
+}
+
+void TableLayout::measure(const std::vector<std::string>& row) {
+    for (std::size_t c = 0; c < row.size() && c < widths_.size(); ++c)
+        widths_[c] = std::max(widths_[c], display_width(row[c]));
+}
+
+void TableLayout::fit(std::size_t max_width) {
+    auto& widths = widths_;
     if (max_width > 0 && !widths.empty()) {
         // One long free text should not push every row past the terminal's edge: take columns
         // off the widest free-text column until the table fits or none can give more.
@@ -197,37 +201,50 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
         for (auto w : widths) total += w;
         while (total > max_width) {
             std::size_t widest = widths.size();
-            for (std::size_t c : free_text) {
+            for (std::size_t c : free_text_) {
                 if (c >= widths.size()) continue;
-                std::size_t floor = std::max(kMinFreeText, display_width(headers[c]));
+                std::size_t floor = std::max(kMinFreeText, display_width(headers_[c]));
                 if (widths[c] <= floor) continue;
                 if (widest == widths.size() || widths[c] > widths[widest]) widest = c;
             }
             if (widest == widths.size()) break;
             --widths[widest];
-            shrunk[widest] = true;
+            shrunk_[widest] = true;
             --total;
         }
     }
-    auto line_of = [&](const std::vector<std::string>& cells) {
-        std::string line;
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            if (c) line += "  ";
-            std::string_view cell = c < cells.size() ? std::string_view(cells[c]) : std::string_view{};
-            std::string cut;
-            if (shrunk[c]) {
-                cut = fit_to_width(cell, widths[c]);
-                cell = cut;
-            }
-            line += cell;
-            line.append(widths[c] - std::min(widths[c], display_width(cell)), ' ');
+}
+
+void TableLayout::fit() {
+    const Io& io = current_io();
+    fit(io.out_is_terminal ? io.columns : 0);
+}
+
+std::string TableLayout::line(const std::vector<std::string>& cells) const {
+    std::string line;
+    for (std::size_t c = 0; c < widths_.size(); ++c) {
+        if (c) line += "  ";
+        std::string_view cell = c < cells.size() ? std::string_view(cells[c]) : std::string_view{};
+        std::string cut;
+        if (shrunk_[c]) {
+            cut = fit_to_width(cell, widths_[c]);
+            cell = cut;
         }
-        auto end = line.find_last_not_of(" \t\n\r\f\v");
-        line.erase(end == std::string::npos ? 0 : end + 1);
-        return line;
-    };
-    std::string text = line_of(headers);
-    for (const auto& row : rows) text += "\n" + line_of(row);
+        line += cell;
+        line.append(widths_[c] - std::min(widths_[c], display_width(cell)), ' ');
+    }
+    auto end = line.find_last_not_of(" \t\n\r\f\v");
+    line.erase(end == std::string::npos ? 0 : end + 1);
+    return line;
+}
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<std::size_t>& free_text, std::size_t max_width) {
+    TableLayout layout(headers, free_text);
+    for (const auto& row : rows) layout.measure(row);
+    layout.fit(max_width);
+    std::string text = layout.line(headers);
+    for (const auto& row : rows) text += "\n" + layout.line(row);
     return text;
 }
 

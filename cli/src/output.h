@@ -102,6 +102,25 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
 // The same, fitted to the terminal's width when standard output is a terminal.
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
                          const std::vector<std::size_t>& free_text = {});
+// The lines of a table too long to hold whole, as render_table writes them: every row is
+// measured first, then the widths are fitted, then each line is made on its own.
+class TableLayout {
+public:
+    TableLayout(std::vector<std::string> headers, std::vector<std::size_t> free_text);
+    void measure(const std::vector<std::string>& row);
+    // `max_width` as for render_table; the second form fits to the terminal as it does.
+    void fit(std::size_t max_width);
+    void fit();
+    // One line, without its line break; the headers are a line like any other.
+    std::string line(const std::vector<std::string>& cells) const;
+    const std::vector<std::string>& headers() const { return headers_; }
+
+private:
+    std::vector<std::string> headers_;
+    std::vector<std::size_t> free_text_;
+    std::vector<std::size_t> widths_;
+    std::vector<bool> shrunk_;
+};
 // "  {label padded to 14} {value}\n": a field line of every detail view.
 std::string field_line(std::string_view label, std::string_view value);
 std::string short_id(std::string_view id);

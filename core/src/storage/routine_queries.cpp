@@ -32,6 +32,9 @@ constexpr const char* kAllLinksSql =
     "SELECT rc.routine_id, rc.connector_id, c.provider\n         FROM routine_connectors rc\n"
     "         JOIN connectors c ON rc.connector_id = c.id\n         ORDER BY rc.routine_id ASC, rc.connector_id ASC";
 
+constexpr const char* kRoutineSummariesSql = "SELECT id, name, enabled, trigger_type, cron_expr FROM routines ORDER BY id ASC";
+constexpr const char* kStoredRoutineSummariesSql = "SELECT id, name, enabled, trigger_type, cron_expr FROM routines";
+
 constexpr const char* kFindByNameSql = "SELECT id FROM routines WHERE name = ?1 COLLATE NOCASE ORDER BY created_at ASC";
 
 constexpr const char* kListOutputsSql =
@@ -177,6 +180,26 @@ DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)
         visit(r);
     }
     return {};
+}
+
+DbResult<void> for_each_routine_summary(const Db& db, const std::function<void(const RoutineSummary&)>& visit,
+                                        SummaryOrder order) {
+    auto st = db.prepare(order == SummaryOrder::ById ? kRoutineSummariesSql : kStoredRoutineSummariesSql);
+    if (!st) return std::unexpected(st.error());
+    RoutineSummary r;
+    while (true) {
+        auto more = st->step();
+        if (!more) return std::unexpected(more.error());
+        if (!*more) return {};
+        Row row(*st);
+        r.id = row.text(0);
+        r.name = row.text(1);
+        r.status = row.boolean(2) ? RoutineStatus::Active : RoutineStatus::Paused;
+        r.trigger_type = trigger_type_from_db_str(row.text(3));
+        r.cron_expr = row.text(4);
+        if (row.error()) return std::unexpected(*row.error());
+        visit(r);
+    }
 }
 
 DbResult<std::vector<Routine>> list_routines(const Db& db) {
