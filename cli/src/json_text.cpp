@@ -66,7 +66,7 @@ void append_escaped(std::string& out, std::string_view s) {
         out.append(s.data() + run, i - run);
         run = i + 1;
         if (*kEscapes[c]) {
-            out += kEscapes[c];
+            out.append(kEscapes[c], 2);  // every short escape is two bytes
         } else {
             constexpr char kHex[] = "0123456789abcdef";
             out += "\\u00";
