@@ -31,6 +31,8 @@ LookupResult<const Db*> SessionDb::lend() {
     auto db = open_own_db();
     if (!db) return std::unexpected(db.error());
     db_ = std::move(*db);
+    // The loop runs the same few reads again and again.
+    db_->keep_statements();
     path_ = std::move(*path);
     device_ = static_cast<std::uint64_t>(st.st_dev);
     inode_ = static_cast<std::uint64_t>(st.st_ino);

@@ -1,6 +1,7 @@
 #pragma once
 // The one read-only connection `orvane mcp` keeps for the calls its loop answers, instead of
-// opening the database (and reading its schema again) for every call.
+// opening the database (and reading its schema again) for every call; its statements are kept
+// prepared too.
 //
 // It is exactly as current as a fresh connection: it holds no transaction between calls, so
 // each call sees the latest commit and the app's writes are never held up; before each read

@@ -39,6 +39,16 @@ protected:
         return titles;
     }
 
+    // The name get_routine answers for `id`, or its failure.
+    static std::string routine_name(const std::string& id) {
+        auto answer = answer_line(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_routine","arguments":{"name_or_id":")" + id + R"("}}})");
+        if (!answer) return "no answer";
+        const json& result = answer->at("result");
+        std::string text = result.at("content").at(0).at("text");
+        if (result.at("isError").get<bool>()) return "error: " + text;
+        return json::parse(text).at("name");
+    }
+
     // A writer, as the app is.
     DbResult<Db> app() { return Db::open_readwrite(dir_ / "orvane.db"); }
     void app_exec(const std::string& sql) {
@@ -61,7 +71,9 @@ protected:
 
     void SetUp() override {
         DataDirTest::SetUp();
-        seed_database(orvane::testing::app_schema_sql() + meeting_row("m1", "Kickoff"));
+        seed_database(orvane::testing::app_schema_sql() + meeting_row("m1", "Kickoff") +
+                      "INSERT INTO routines (id, name, system_prompt, created_at, updated_at) VALUES ('r-1', 'Brief', "
+                      "'p', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');");
     }
 };
 
@@ -84,6 +96,8 @@ TEST_F(SessionDbTest, NoLockIsHeldBetweenCalls) {
         app_exec(std::string("PRAGMA journal_mode = ") + c.journal);
         SessionDbScope session;
         EXPECT_EQ(meetings(), "Kickoff");
+        // A call whose statement stops at its first row, short of the end.
+        EXPECT_EQ(routine_name("r-1"), "Brief");
         // The app must get its write lock at once: a reader's shared lock or snapshot would
         // make it wait (and here, with no wait allowed, fail).
         orvane::testing::ScopedBusyWait no_wait(std::chrono::milliseconds(0));
