@@ -244,7 +244,10 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
     for (const auto& row : rows) layout.measure(row);
     layout.fit(max_width);
     std::string text = layout.line(headers);
-    for (const auto& row : rows) text += "\n" + layout.line(row);
+    for (const auto& row : rows) {
+        text += '\n';
+        text += layout.line(row);
+    }
     return text;
 }
 
