@@ -81,6 +81,14 @@ TEST_F(Scale, ReadsStayBoundedByWhatTheyPrint) {
         EXPECT_LT(list_.peak_kib, 40 * kMiB);
     }
     {
+        SCOPED_TRACE("the list table of a hundred thousand routines holds none of them whole");
+        auto r = e2e::orvane(dir_->path(), {"list"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count_of(r.out, "\n"), 100'001u);
+        EXPECT_TRUE(r.out.starts_with("NAME  "));
+        EXPECT_LT(r.peak_kib, 20 * kMiB);
+    }
+    {
         SCOPED_TRACE("recent outputs of a busy routine stay fast and small");
         const std::string& id = list_.busy_routine_id;
         ASSERT_EQ(id.size(), 36u);
