@@ -16,7 +16,7 @@ namespace {
 using orvane::testing::run_orvane;
 using orvane::testing::RunInput;
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> table_lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
@@ -59,7 +59,7 @@ protected:
 TEST_F(RoutineTable, EveryRowLinesUpInIdOrder) {
     auto run = run_orvane({"list"});
     ASSERT_EQ(run.status, 0) << run.err;
-    auto lines = lines_of(run.out);
+    auto lines = table_lines_of(run.out);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRoutines) + 1);
     EXPECT_EQ(lines[0].substr(0, 4), "NAME");
     expect_lined_up(lines);
@@ -80,7 +80,7 @@ TEST_F(RoutineTable, OnANarrowTerminalTheNamesGiveWay) {
     input.columns = 60;
     auto run = run_orvane({"list"}, input);
     ASSERT_EQ(run.status, 0) << run.err;
-    auto lines = lines_of(run.out);
+    auto lines = table_lines_of(run.out);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRoutines) + 1);
     expect_lined_up(lines);
     for (const auto& line : lines) EXPECT_LE(display_width(line), 60u) << line;

@@ -2,6 +2,7 @@
 // by what they print, not by the size of the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -84,7 +85,7 @@ TEST_F(Scale, ReadsStayBoundedByWhatTheyPrint) {
         SCOPED_TRACE("the list table of a hundred thousand routines holds none of them whole");
         auto r = e2e::orvane(dir_->path(), {"list"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(count_of(r.out, "\n"), 100'001u);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 100'001);
         EXPECT_TRUE(r.out.starts_with("NAME  "));
         EXPECT_LT(r.peak_kib, 20 * kMiB);
     }
