@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "utf8.h"
@@ -37,17 +39,34 @@ void append_by_library(std::string& out, const J& j, int indent = -1, int curren
 
 void append_spaces(std::string& out, int n) { out.append(static_cast<std::size_t>(n), ' '); }
 
+// Whether any of the eight bytes of `w` is a control, a quote or a backslash: the bytes the
+// loop below must stop at. Most text has none in a row of eight, which is then passed at once.
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kByteHighs = 0x8080808080808080ULL;
+constexpr bool word_has_zero_byte(std::uint64_t v) { return ((v - kByteOnes) & ~v & kByteHighs) != 0; }
+constexpr bool word_needs_escape(std::uint64_t w) {
+    return ((w - kByteOnes * 0x20) & ~w & kByteHighs) != 0 || word_has_zero_byte(w ^ (kByteOnes * '"')) ||
+           word_has_zero_byte(w ^ (kByteOnes * '\\'));
+}
+
 // Valid UTF-8 only; bytes from 0x80 up pass through unchanged.
 void append_escaped(std::string& out, std::string_view s) {
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < s.size(); ++i) {
+        while (i + 8 <= s.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if (word_needs_escape(w)) break;
+            i += 8;
+        }
+        if (i == s.size()) break;
         auto c = static_cast<unsigned char>(s[i]);
         if (c >= 128 || !kEscapes[c]) continue;
         out.append(s.data() + run, i - run);
         run = i + 1;
         if (*kEscapes[c]) {
-            out += kEscapes[c];
+            out.append(kEscapes[c], 2);  // every short escape is two bytes
         } else {
             constexpr char kHex[] = "0123456789abcdef";
             out += "\\u00";

@@ -44,7 +44,33 @@ LookupError not_a_database_file(const std::filesystem::path& path, mode_t mode) 
 }
 }  // namespace
 
-LookupResult<Db> open_db() {
+namespace {
+thread_local KeptDb* t_kept_db = nullptr;
+// Leases of the kept connection alive on this thread; it is handed back when the last ends.
+thread_local int t_kept_leases = 0;
+}  // namespace
+
+KeptDbScope::KeptDbScope(KeptDb& kept) : previous_(t_kept_db) { t_kept_db = &kept; }
+KeptDbScope::~KeptDbScope() { t_kept_db = previous_; }
+
+DbLease::DbLease(KeptDb& kept, const Db& lent) : kept_(&kept), lent_(&lent) { ++t_kept_leases; }
+
+DbLease::~DbLease() {
+    if (kept_ && --t_kept_leases == 0) kept_->returned();
+}
+
+LookupResult<DbLease> open_db() {
+    if (t_kept_db) {
+        auto lent = t_kept_db->lend();
+        if (!lent) return std::unexpected(lent.error());
+        return DbLease(*t_kept_db, **lent);
+    }
+    auto own = open_own_db();
+    if (!own) return std::unexpected(own.error());
+    return DbLease(std::move(*own));
+}
+
+LookupResult<Db> open_own_db() {
     auto path = db_path();
     if (!path) return std::unexpected(LookupError::paths(path.error()));
     // Another user's folder or database is not the app's: nothing of it is read.

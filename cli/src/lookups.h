@@ -4,6 +4,7 @@
 // workspace folder. The command line and the MCP tools both resolve through here.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db.h"
@@ -14,8 +15,52 @@
 
 namespace orvane {
 
+// A connection a long-lived loop keeps for the reads of its own thread (mcp/session_db.h).
+class KeptDb {
+public:
+    virtual ~KeptDb() = default;
+    // The connection for the next read, checked against the file on disk first; or why there
+    // is none, in the words a fresh open would use.
+    virtual LookupResult<const Db*> lend() = 0;
+    // Every read that borrowed the connection has ended.
+    virtual void returned() noexcept = 0;
+};
+
+// While it lives, open_db on this thread lends `kept` instead of opening a connection. Other
+// threads are not affected: they keep opening their own.
+class KeptDbScope {
+public:
+    explicit KeptDbScope(KeptDb& kept);
+    ~KeptDbScope();
+    KeptDbScope(const KeptDbScope&) = delete;
+    KeptDbScope& operator=(const KeptDbScope&) = delete;
+
+private:
+    KeptDb* previous_;
+};
+
+// One read's connection: opened for it and closed with it, or lent by the thread's kept one.
+class DbLease {
+public:
+    explicit DbLease(Db owned) : owned_(std::move(owned)) {}
+    DbLease(KeptDb& kept, const Db& lent);
+    DbLease(DbLease&& o) noexcept : owned_(std::move(o.owned_)), kept_(o.kept_), lent_(o.lent_) { o.kept_ = nullptr; }
+    DbLease& operator=(DbLease&&) = delete;
+    ~DbLease();
+
+    const Db& get() const { return lent_ ? *lent_ : *owned_; }
+    operator const Db&() const { return get(); }
+
+private:
+    std::optional<Db> owned_;
+    KeptDb* kept_ = nullptr;
+    const Db* lent_ = nullptr;
+};
+
 // The app's database, read-only. NoData when the file is not there.
-LookupResult<Db> open_db();
+LookupResult<DbLease> open_db();
+// A connection of its own, whatever this thread keeps.
+LookupResult<Db> open_own_db();
 
 // Typed text this long or longer may be a unique id prefix, as short ids are used elsewhere.
 inline constexpr std::size_t kMinIdPrefixLength = 4;

@@ -243,87 +243,122 @@ bool colour_wanted(const Io& io) {
 
 }  // namespace
 
-std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
-                         const TableLayout& layout, const TableStyle& style) {
-    const std::size_t max_width = style.max_width;
-    const bool colour = style.colour && style.terminal;
-    const std::size_t n = headers.size();
+TableStyle table_style() {
+    const Io& io = current_io();
+    return TableStyle{io.out_is_terminal ? io.columns : 0, io.out_is_terminal, colour_wanted(io)};
+}
+
+TableLayout::TableLayout(std::vector<std::string> headers, TableColumns columns, TableStyle style)
+    : headers_(std::move(headers)),
+      columns_(std::move(columns)),
+      style_(style),
+      widths_(headers_.size()),
+      short_widths_(headers_.size()),
+      shrunk_(headers_.size(), false),
+      shortened_(headers_.size(), false) {
     // Widths in terminal columns, so wide characters and emoji keep the later columns in line.
-    std::vector<std::size_t> widths(n), short_widths(n);
-    for (std::size_t c = 0; c < n; ++c) widths[c] = short_widths[c] = display_width(headers[c]);
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size() && c < n; ++c) {
-            widths[c] = std::max(widths[c], display_width(row[c]));
-            if (listed(layout.id_columns, c)) short_widths[c] = std::max(short_widths[c], display_width(short_id(row[c])));
-        }
-    std::vector<bool> shrunk(n, false), shortened(n, false);
-    if (max_width > 0 && n > 0) {
-        std::size_t total = 2 * (n - 1);
-        for (auto w : widths) total += w;
-        // The ids first: their short form still names each row.
-        for (std::size_t c : layout.id_columns) {
-            if (total <= max_width || c >= n || short_widths[c] >= widths[c]) continue;
-            total -= widths[c] - short_widths[c];
-            widths[c] = short_widths[c];
-            shortened[c] = true;
-        }
-        // Then one column at a time, the widest first: free text down to a readable floor, then
-        // anything, so the lines fit the window exactly.
-        constexpr std::size_t kMinFreeText = 10;
-        auto give_way = [&](auto floor_of, bool free_only) {
-            while (total > max_width) {
-                std::size_t widest = n;
-                for (std::size_t c = 0; c < n; ++c) {
-                    if (free_only && !listed(layout.free_text, c)) continue;
-                    if (widths[c] <= floor_of(c)) continue;
-                    if (widest == n || widths[c] > widths[widest]) widest = c;
-                }
-                if (widest == n) return;
-                --widths[widest];
-                shrunk[widest] = true;
-                --total;
-            }
-        };
-        give_way([&](std::size_t c) { return std::max(kMinFreeText, display_width(headers[c])); }, true);
-        give_way([](std::size_t) { return std::size_t{1}; }, false);
+    for (std::size_t c = 0; c < headers_.size(); ++c) widths_[c] = short_widths_[c] = display_width(headers_[c]);
+}
+
+void TableLayout::measure(const std::vector<std::string>& row) {
+    const std::size_t n = headers_.size();
+    for (std::size_t c = 0; c < row.size() && c < n; ++c) {
+        widths_[c] = std::max(widths_[c], display_width(row[c]));
+        if (listed(columns_.id_columns, c)) short_widths_[c] = std::max(short_widths_[c], display_width(short_id(row[c])));
     }
-    auto line_of = [&](const std::vector<std::string>& cells, bool header) {
-        std::string line;
-        for (std::size_t c = 0; c < n; ++c) {
-            if (c) line += "  ";
-            std::string cell = c < cells.size() ? cells[c] : std::string();
-            if (shortened[c] && !header) cell = short_id(cell);
-            if (style.terminal) cell = visible_controls(cell);
-            if (shrunk[c]) cell = fit_to_width(cell, widths[c]);
-            const std::size_t pad = widths[c] - std::min(widths[c], display_width(cell));
-            std::string_view paint = !colour || cell.empty() ? std::string_view{}
-                                     : header                ? kBold
-                                     : listed(layout.status_columns, c) ? cell_colour(cell)
-                                                                        : std::string_view{};
-            if (paint.empty()) line += cell;
-            else line += std::string(paint) + cell + std::string(kReset);
-            line.append(pad, ' ');
+}
+
+void TableLayout::fit() {
+    const std::size_t max_width = style_.max_width;
+    const std::size_t n = headers_.size();
+    if (max_width == 0 || n == 0) return;
+    auto& widths = widths_;
+    std::size_t total = 2 * (n - 1);
+    for (auto w : widths) total += w;
+    // The ids first: their short form still names each row.
+    for (std::size_t c : columns_.id_columns) {
+        if (total <= max_width || c >= n || short_widths_[c] >= widths[c]) continue;
+        total -= widths[c] - short_widths_[c];
+        widths[c] = short_widths_[c];
+        shortened_[c] = true;
+    }
+    // Then one column at a time, the widest first: free text down to a readable floor, then
+    // anything, so the lines fit the window exactly.
+    constexpr std::size_t kMinFreeText = 10;
+    auto give_way = [&](auto floor_of, bool free_only) {
+        while (total > max_width) {
+            std::size_t widest = n;
+            for (std::size_t c = 0; c < n; ++c) {
+                if (free_only && !listed(columns_.free_text, c)) continue;
+                if (widths[c] <= floor_of(c)) continue;
+                if (widest == n || widths[c] > widths[widest]) widest = c;
+            }
+            if (widest == n) return;
+            --widths[widest];
+            shrunk_[widest] = true;
+            --total;
         }
-        auto end = line.find_last_not_of(" \t\n\r\f\v");
-        line.erase(end == std::string::npos ? 0 : end + 1);
-        return line;
     };
-    std::string text = line_of(headers, true);
-    for (const auto& row : rows) text += "\n" + line_of(row, false);
+    give_way([&](std::size_t c) { return std::max(kMinFreeText, display_width(headers_[c])); }, true);
+    give_way([](std::size_t) { return std::size_t{1}; }, false);
+}
+
+std::string TableLayout::make_line(const std::vector<std::string>& cells, bool header) const {
+    const bool colour = style_.colour && style_.terminal;
+    std::string line;
+    for (std::size_t c = 0; c < widths_.size(); ++c) {
+        if (c) line += "  ";
+        std::string_view text = c < cells.size() ? std::string_view(cells[c]) : std::string_view{};
+        // Most cells go through unchanged; a copy is made only for those that change.
+        std::string changed;
+        auto change = [&](std::string next) {
+            changed = std::move(next);
+            text = changed;
+        };
+        if (shortened_[c] && !header) change(short_id(text));
+        if (style_.terminal && has_controls(text)) change(visible_controls(text));
+        if (shrunk_[c]) change(fit_to_width(text, widths_[c]));
+        const std::size_t pad = widths_[c] - std::min(widths_[c], display_width(text));
+        std::string_view paint = !colour || text.empty()                ? std::string_view{}
+                                 : header                               ? kBold
+                                 : listed(columns_.status_columns, c)   ? cell_colour(text)
+                                                                        : std::string_view{};
+        if (paint.empty()) {
+            line += text;
+        } else {
+            line += paint;
+            line += text;
+            line += kReset;
+        }
+        line.append(pad, ' ');
+    }
+    auto end = line.find_last_not_of(" \t\n\r\f\v");
+    line.erase(end == std::string::npos ? 0 : end + 1);
+    return line;
+}
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                         const TableColumns& columns, const TableStyle& style) {
+    TableLayout layout(headers, columns, style);
+    for (const auto& row : rows) layout.measure(row);
+    layout.fit();
+    std::string text = layout.header_line();
+    for (const auto& row : rows) {
+        text += '\n';
+        text += layout.line(row);
+    }
     return text;
 }
 
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
-                         const TableLayout& layout) {
-    const Io& io = current_io();
-    return render_table(headers, rows, layout,
-                        TableStyle{io.out_is_terminal ? io.columns : 0, io.out_is_terminal, colour_wanted(io)});
+                         const TableColumns& columns) {
+    return render_table(headers, rows, columns, table_style());
 }
 
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
                          const std::vector<std::size_t>& free_text, std::size_t max_width) {
     // Its text goes out through out(), which shows the controls itself.
-    return render_table(headers, rows, TableLayout{free_text, {}, {}}, TableStyle{max_width, false, false});
+    return render_table(headers, rows, TableColumns{free_text, {}, {}}, TableStyle{max_width, false, false});
 }
 
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,

@@ -121,11 +121,11 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
 // The same, fitted to the terminal's width when standard output is a terminal.
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
                          const std::vector<std::size_t>& free_text = {});
-// How a table gives way on a terminal too narrow for it, and what it colours there. Past the
-// width, first the `id_columns` (full ids) show their short form; then the widest `free_text`
-// column is cut with an ellipsis, down to 10 columns; then the widest column of all, so the
-// table fits exactly.
-struct TableLayout {
+// What each column of a table is, for how it gives way on a terminal too narrow for it and what
+// it colours there. Past the width, first the `id_columns` (full ids) show their short form; then
+// the widest `free_text` column is cut with an ellipsis, down to 10 columns; then the widest
+// column of all, so the table fits exactly.
+struct TableColumns {
     std::vector<std::size_t> free_text;
     std::vector<std::size_t> id_columns;
     std::vector<std::size_t> status_columns;  // status words coloured, when colour is on
@@ -138,19 +138,43 @@ struct TableStyle {
     bool terminal = false;
     bool colour = false;
 };
+// The style for the current Io: fitted and coloured only when standard output is a terminal
+// (colour also not under NO_COLOR, nor on a dumb terminal).
+TableStyle table_style();
+
+// The lines of a table made a row at a time, so a long one need not be held whole: every row
+// is measured first, then the widths are fitted, then each line is made on its own.
+// render_table is this over rows held in memory.
+class TableLayout {
+public:
+    TableLayout(std::vector<std::string> headers, TableColumns columns, TableStyle style);
+    void measure(const std::vector<std::string>& row);
+    void fit();
+    // One line, without its line break.
+    std::string header_line() const { return make_line(headers_, true); }
+    std::string line(const std::vector<std::string>& cells) const { return make_line(cells, false); }
+
+private:
+    std::string make_line(const std::vector<std::string>& cells, bool header) const;
+
+    std::vector<std::string> headers_;
+    TableColumns columns_;
+    TableStyle style_;
+    std::vector<std::size_t> widths_, short_widths_;
+    std::vector<bool> shrunk_, shortened_;
+};
+
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
-                         const TableLayout& layout, const TableStyle& style);
-// The same for the current Io: fitted and coloured only when standard output is a terminal
-// (colour also not under NO_COLOR). Print it with out_styled.
+                         const TableColumns& columns, const TableStyle& style);
+// The same for the current Io (table_style). Print it with out_styled.
 std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
-                         const TableLayout& layout);
+                         const TableColumns& columns);
 // A status word for the current Io, to print with out_styled: in its colour ("failed" red) on a
 // terminal with colour on; any other word with its controls shown visibly on a terminal.
 std::string status_word(std::string_view word);
-// Writes text that already shows stored controls visibly where it must (render_table's with a
-// layout, paint_status's), so the colour codes in it reach the terminal.
+// Writes text that already shows stored controls visibly where it must (render_table's with
+// columns, status_word's), so the colour codes in it reach the terminal.
 void out_styled(std::string_view s);
-
 // "  {label padded to 14} {value}\n": a field line of every detail view.
 std::string field_line(std::string_view label, std::string_view value);
 std::string short_id(std::string_view id);

@@ -36,7 +36,8 @@ void OutputSpool::write(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) file_errno_ = errno != 0 ? errno : EIO;
 }
 
-std::expected<void, std::string> OutputSpool::release() {
+std::expected<void, std::string> OutputSpool::release(Text text) {
+    auto write = text == Text::Styled ? out_styled : out;
     auto failed = [this](int e) {
         close_file();
         memory_.clear();
@@ -48,14 +49,14 @@ std::expected<void, std::string> OutputSpool::release() {
         if (std::fflush(file_) != 0) return failed(errno != 0 ? errno : EIO);
         std::rewind(file_);
     }
-    out(memory_);
+    write(memory_);
     memory_.clear();
     memory_.shrink_to_fit();
     if (!file_) return {};
     std::vector<char> chunk(1 << 16);
     for (;;) {
         std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file_);
-        if (n > 0) out(std::string_view(chunk.data(), n));
+        if (n > 0) write(std::string_view(chunk.data(), n));
         if (n < chunk.size()) break;
     }
     const bool read_failed = std::ferror(file_) != 0;

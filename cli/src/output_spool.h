@@ -23,8 +23,10 @@ public:
 
     void write(std::string_view text);
     // Writes everything held to stdout, in order, and empties the spool; call once the read
-    // is over. Fails when the temporary file lost part of the output.
-    std::expected<void, std::string> release();
+    // is over. Fails when the temporary file lost part of the output. `Styled` text already
+    // shows stored controls visibly and carries colour codes that must reach the terminal.
+    enum class Text { Plain, Styled };
+    std::expected<void, std::string> release(Text text = Text::Plain);
     // Whether part of the output went to a temporary file.
     bool spilled() const { return file_ != nullptr; }
 

@@ -77,3 +77,22 @@ TEST(JsonText, StringsAloneAreQuotedAndEscaped) {
     append_json_string(out, std::string("x\xffy"));
     EXPECT_EQ(out, "\"x\xef\xbf\xbdy\"");
 }
+
+TEST(JsonText, EveryByteIsEscapedWhereverItFallsInTheText) {
+    // Text is passed eight bytes at a time where none needs escaping: each byte that may, at
+    // each place in and around such a run, must still come out as the library writes it.
+    std::vector<std::string> pieces;
+    for (int c = 1; c < 0x80; ++c) pieces.emplace_back(1, static_cast<char>(c));
+    pieces.emplace_back("é");
+    pieces.emplace_back("🎉");
+    for (const auto& piece : pieces) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            std::string text(24, 'a');
+            text.insert(at, piece);
+            text.insert(text.size() - at % 3, piece);
+            std::string out;
+            append_json_string(out, text);
+            ASSERT_EQ(out, json(text).dump()) << "byte " << static_cast<int>(piece[0]) << " at " << at;
+        }
+    }
+}

@@ -100,7 +100,7 @@ TEST(RenderTable, PastTheWidthIdsGoShortThenFreeTextThenAnyColumn) {
         {"Weekly review of the inbox", "active", "20b0c148-b591-41ca-8e87-837dc757b1cf"},
         {"weekly report", "paused", "290a0de3-eae2-4794-b3cc-e3f7ab0d403d"},
     };
-    const TableLayout layout{{0}, {2}, {1}};
+    const TableColumns layout{{0}, {2}, {1}};
     struct Case {
         std::size_t width;
         std::string table;
@@ -155,7 +155,7 @@ TEST(RenderTable, ColourPaintsHeadersAndStatusWordsAndKeepsControlsVisible) {
         {"Pay \x1b[31mnow", "2026-07-01 (overdue)", "open"},
         {"failed", "-", "done"},
     };
-    const TableLayout layout{{0}, {}, {1, 2}};
+    const TableColumns layout{{0}, {}, {1, 2}};
     EXPECT_EQ(render_table({"TODO", "DUE", "STATUS"}, rows, layout, TableStyle{0, true, true}),
               "\x1b[1mTODO\x1b[0m             \x1b[1mDUE\x1b[0m                   \x1b[1mSTATUS\x1b[0m\n"
               "Pay \\x1b[31mnow  \x1b[31m2026-07-01 (overdue)\x1b[0m  open\n"

@@ -120,7 +120,7 @@ std::string flows_table_text(const json& flows) {
     }
     // Too wide for the terminal: the id shows its short form (the app takes an id prefix), then
     // the name is cut.
-    return render_table({"NAME", "STATUS", "SCHEDULE", "LAST RUN", "ID"}, rows, TableLayout{{0}, {4}, {1}}) + "\n";
+    return render_table({"NAME", "STATUS", "SCHEDULE", "LAST RUN", "ID"}, rows, TableColumns{{0}, {4}, {1}}) + "\n";
 }
 
 std::string flow_details_text(const json& flow) {

@@ -81,7 +81,7 @@ std::string todos_table(const std::vector<Todo>& todos, std::string_view today, 
         rows.push_back({short_id(t.id), t.text, todo_due_label(t.due_date, t.completed, today),
                         std::string(priority_name(t.priority)), t.completed ? "done" : "open"});
     // The id is short already and is the handle: the to-do's text is cut first.
-    return render_table({"ID", "TODO", "DUE", "PRIORITY", "STATUS"}, rows, TableLayout{{1}, {}, {2, 4}}) + "\n";
+    return render_table({"ID", "TODO", "DUE", "PRIORITY", "STATUS"}, rows, TableColumns{{1}, {}, {2, 4}}) + "\n";
 }
 
 std::string todo_details(const Todo& t, std::string_view today, Timestamp now) {

@@ -17,6 +17,7 @@
 #include "mcp/message_writer.h"
 #include "mcp/task_capability.h"
 #include "mcp/request_id.h"
+#include "mcp/session_db.h"
 #include "mcp/tools.h"
 #include "output.h"
 #include "output_status.h"
@@ -367,6 +368,8 @@ int write_failure(LongCalls& long_calls, std::ostream& err) {
 
 int serve_lines(LineReader& in, std::ostream& out, std::ostream& err, const LongCallLimits& limits,
                 std::size_t max_line) {
+    // The reads this thread answers share one connection; the long calls' threads open their own.
+    SessionDbScope session_db;
     auto writer = std::make_shared<MessageWriter>(out);
     LongCalls long_calls(writer, limits);
     Session session(&long_calls);

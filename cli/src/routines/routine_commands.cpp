@@ -25,6 +25,47 @@ struct OutputsArgs {
     bool json = false;
 };
 
+// The table reads only the columns it shows, twice in one read transaction: once straight
+// through the table to measure them, once in id order to write the lines into a spool, so
+// memory stays flat however many routines there are.
+ActionResult<void> print_routine_table() {
+    auto db = open_db();
+    if (!db) return std::unexpected(db.error());
+    OutputSpool spool;
+    {
+        auto snapshot = ReadTransaction::begin(*db);
+        if (!snapshot) return std::unexpected(LookupError::database(snapshot.error()));
+        TableLayout layout(routine_table_headers(), kRoutineTableColumns, table_style());
+        RoutineTableCells cells;
+        bool any = false;
+        auto measured = for_each_routine_summary(*db, [&](const RoutineSummary& r) {
+            layout.measure(cells.of(r));
+            any = true;
+        }, SummaryOrder::Stored);
+        if (!measured) return std::unexpected(LookupError::database(measured.error()));
+        if (!any) {
+            out(kNoRoutinesText);
+            return {};
+        }
+        layout.fit();
+        std::string text = layout.header_line();
+        text += '\n';
+        auto written = for_each_routine_summary(*db, [&](const RoutineSummary& r) {
+            text += layout.line(cells.of(r));
+            text += '\n';
+            if (text.size() >= (1 << 16)) {
+                spool.write(text);
+                text.clear();
+            }
+        });
+        if (!written) return std::unexpected(LookupError::database(written.error()));
+        spool.write(text);
+    }
+    if (auto sent = spool.release(OutputSpool::Text::Styled); !sent)
+        return std::unexpected(ActionError::message(sent.error()));
+    return {};
+}
+
 ActionResult<void> cmd_list(bool json) {
     if (json) {
         auto db = open_db();
@@ -51,10 +92,7 @@ ActionResult<void> cmd_list(bool json) {
         if (auto sent = spool.release(); !sent) return std::unexpected(ActionError::message(sent.error()));
         return {};
     }
-    auto routines = read_routines();
-    if (!routines) return std::unexpected(routines.error());
-    print_routines_table(*routines);
-    return {};
+    return print_routine_table();
 }
 
 LookupResult<void> cmd_show(const std::string& typed, bool json) {

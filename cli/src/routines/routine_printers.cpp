@@ -9,22 +9,34 @@
 
 namespace orvane {
 
-std::string schedule_label(const Routine& r) {
-    if (r.trigger_type == TriggerType::Cron) return cron_to_human(r.cron_expr);
-    std::string t(to_string(r.trigger_type));
+std::string schedule_label(TriggerType trigger, const std::string& cron_expr) {
+    if (trigger == TriggerType::Cron) return cron_to_human(cron_expr);
+    std::string t(to_string(trigger));
     for (auto& c : t)
         if (c == '_') c = ' ';
     return "on " + t;
 }
 
-std::string routines_table(const std::vector<Routine>& routines) {
-    if (routines.empty()) return "No routines yet. Create one in the Orvane app or with `orvane create`.\n";
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(routines.size());
-    for (const auto& r : routines)
-        rows.push_back({r.name, std::string(to_string(r.status)), schedule_label(r), r.id});
-    // Too wide for the terminal: the id shows its short form (a handle still), then the name is cut.
-    return render_table({"NAME", "STATUS", "SCHEDULE", "ID"}, rows, TableLayout{{0}, {3}, {1}}) + "\n";
+const std::vector<std::string>& routine_table_headers() {
+    static const std::vector<std::string> headers = {"NAME", "STATUS", "SCHEDULE", "ID"};
+    return headers;
+}
+
+const std::vector<std::string>& RoutineTableCells::of(const RoutineSummary& r) {
+    // Enough for every schedule a real list holds, and a bound for one that has no repeats.
+    constexpr std::size_t kMaxRemembered = 1024;
+    cells_[0] = r.name;
+    cells_[1] = to_string(r.status);
+    if (r.trigger_type != TriggerType::Cron) {
+        cells_[2] = schedule_label(r.trigger_type, r.cron_expr);
+    } else if (auto known = cron_words_.find(r.cron_expr); known != cron_words_.end()) {
+        cells_[2] = known->second;
+    } else {
+        cells_[2] = cron_to_human(r.cron_expr);
+        if (cron_words_.size() < kMaxRemembered) cron_words_.emplace(r.cron_expr, cells_[2]);
+    }
+    cells_[3] = r.id;
+    return cells_;
 }
 
 std::string routine_details(const Routine& r, const std::vector<ConnectorSummary>& services) {
@@ -136,7 +148,6 @@ std::optional<std::string> extract_trailing_html(std::string_view content) {
     return std::nullopt;
 }
 
-void print_routines_table(const std::vector<Routine>& routines) { out_styled(routines_table(routines)); }
 void print_routine_details(const Routine& r, const std::vector<ConnectorSummary>& services) {
     out(routine_details(r, services));
 }

@@ -69,6 +69,15 @@ struct Routine {
     Timestamp updated_at;
 };
 
+// What the routine table shows of a routine, read without the other columns.
+struct RoutineSummary {
+    std::string id;
+    std::string name;
+    RoutineStatus status = RoutineStatus::Active;
+    TriggerType trigger_type = TriggerType::Cron;
+    std::string cron_expr;
+};
+
 struct RoutineOutput {
     std::string id;
     std::string routine_id;

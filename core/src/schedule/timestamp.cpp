@@ -72,26 +72,49 @@ Timestamp timestamp_or_now(std::string_view text) {
     return now_utc();
 }
 
+namespace {
+// `v` as exactly `n` decimal digits, zero-padded, at `p`.
+void put_timestamp_digits(char* p, unsigned long long v, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+}  // namespace
+
 std::string to_rfc3339_utc(Timestamp t) {
     using namespace std::chrono;
     auto day = floor<days>(t);
     date::year_month_day ymd{day};
     date::hh_mm_ss<nanoseconds> tod{t - day};
     auto frac = tod.subseconds().count();
-    // Written by hand: this runs for every timestamp of every listing.
-    char buf[48];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(ymd.year()),
-                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                          static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
-                          static_cast<int>(tod.seconds().count()));
-    std::string out(buf, static_cast<std::size_t>(n));
+    // Written digit by digit: this runs for every timestamp of every listing, where a
+    // formatted print cost a sixth of a long list's time. Nanoseconds since 1970 in 64 bits
+    // reach the years 1677 to 2262, so a year is always four digits.
+    char buf[32];  // "YYYY-MM-DDTHH:MM:SS.nnnnnnnnnZ"
+    put_timestamp_digits(buf, static_cast<unsigned>(static_cast<int>(ymd.year())), 4);
+    buf[4] = '-';
+    put_timestamp_digits(buf + 5, static_cast<unsigned>(ymd.month()), 2);
+    buf[7] = '-';
+    put_timestamp_digits(buf + 8, static_cast<unsigned>(ymd.day()), 2);
+    buf[10] = 'T';
+    put_timestamp_digits(buf + 11, static_cast<unsigned long long>(tod.hours().count()), 2);
+    buf[13] = ':';
+    put_timestamp_digits(buf + 14, static_cast<unsigned long long>(tod.minutes().count()), 2);
+    buf[16] = ':';
+    put_timestamp_digits(buf + 17, static_cast<unsigned long long>(tod.seconds().count()), 2);
+    std::size_t n = 19;
     if (frac != 0) {
-        if (frac % 1000000 == 0) n = std::snprintf(buf, sizeof buf, ".%03lld", static_cast<long long>(frac / 1000000));
-        else if (frac % 1000 == 0) n = std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(frac / 1000));
-        else n = std::snprintf(buf, sizeof buf, ".%09lld", static_cast<long long>(frac));
-        out.append(buf, static_cast<std::size_t>(n));
+        buf[n++] = '.';
+        auto v = static_cast<unsigned long long>(frac);
+        int digits = 9;
+        if (frac % 1000000 == 0) v /= 1000000, digits = 3;
+        else if (frac % 1000 == 0) v /= 1000, digits = 6;
+        put_timestamp_digits(buf + n, v, digits);
+        n += static_cast<std::size_t>(digits);
     }
-    return out + "Z";
+    buf[n++] = 'Z';
+    return std::string(buf, n);
 }
 
 std::string format_time_point(Timestamp t, const char* fmt, int offset_seconds) {

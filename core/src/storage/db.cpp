@@ -46,23 +46,69 @@ DbResult<Db> Db::open_readwrite(const std::filesystem::path& path) {
     return open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
 }
 
+// The statements a connection keeps, each with the text it was prepared from.
+struct Db::KeptStatements {
+    struct Entry {
+        std::string sql;
+        sqlite3_stmt* stmt;
+        bool in_use;
+    };
+    // A bound, for a caller that prepares texts of its own making.
+    static constexpr std::size_t kMax = 64;
+    std::vector<std::unique_ptr<Entry>> entries;  // pointers stay put as it grows
+
+    ~KeptStatements() {
+        for (auto& e : entries) sqlite3_finalize(e->stmt);
+    }
+};
+
+Db::Db(sqlite3* h) : h_(h) {}
+
+Db::Db(Db&& o) noexcept : h_(o.h_), kept_(std::move(o.kept_)) { o.h_ = nullptr; }
+
+void Db::close() {
+    kept_.reset();  // the statements first: a connection with statements left does not close
+    sqlite3_close(h_);
+    h_ = nullptr;
+}
+
 Db& Db::operator=(Db&& o) noexcept {
     if (this != &o) {
-        sqlite3_close(h_);
+        close();
         h_ = o.h_;
+        kept_ = std::move(o.kept_);
         o.h_ = nullptr;
     }
     return *this;
 }
 
-Db::~Db() { sqlite3_close(h_); }
+Db::~Db() { close(); }
+
+void Db::keep_statements() {
+    if (!kept_) kept_ = std::make_unique<KeptStatements>();
+}
 
 DbResult<Stmt> Db::prepare(std::string_view sql) const {
+    bool known = false;
+    if (kept_) {
+        for (auto& e : kept_->entries) {
+            if (e->sql != sql) continue;
+            known = true;
+            // Two reads of one text at once: the second gets a statement of its own.
+            if (e->in_use) break;
+            e->in_use = true;
+            return Stmt(h_, e->stmt, &e->in_use);
+        }
+    }
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(h_, sql.data(), static_cast<int>(sql.size()), &s, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(s);
         return std::unexpected(error_of(h_, rc));
+    }
+    if (kept_ && !known && kept_->entries.size() < KeptStatements::kMax) {
+        kept_->entries.push_back(std::make_unique<KeptStatements::Entry>(KeptStatements::Entry{std::string(sql), s, true}));
+        return Stmt(h_, s, &kept_->entries.back()->in_use);
     }
     return Stmt(h_, s);
 }
@@ -78,7 +124,16 @@ DbResult<void> Db::exec(const std::string& sql) const {
     return {};
 }
 
-Stmt::~Stmt() { sqlite3_finalize(s_); }
+Stmt::~Stmt() {
+    if (!kept_in_use_) {
+        sqlite3_finalize(s_);
+        return;
+    }
+    // Kept for the next read of the same text, ready and holding nothing open.
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+    *kept_in_use_ = false;
+}
 
 DbError Stmt::last_error() const { return DbError{sqlite3_errmsg(db_)}; }
 
@@ -114,6 +169,19 @@ DbResult<void> Stmt::reset() {
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
     return {};
+}
+
+DbResult<ReadTransaction> ReadTransaction::begin(const Db& db) {
+    if (!sqlite3_get_autocommit(db.handle())) return ReadTransaction(nullptr);
+    if (auto begun = db.exec("BEGIN"); !begun) return std::unexpected(begun.error());
+    return ReadTransaction(&db);
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!db_ || sqlite3_get_autocommit(db_->handle())) return;
+    // Ending a read cannot fail for want of a lock; should it fail anyway, nothing stays open.
+    if (sqlite3_exec(db_->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---- Row ----

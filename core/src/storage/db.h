@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@ public:
     // Read-write (creating the file): only the stand-in app and test fixtures write.
     static DbResult<Db> open_readwrite(const std::filesystem::path& path);
 
-    Db(Db&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    Db(Db&& o) noexcept;
     Db& operator=(Db&& o) noexcept;
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
@@ -41,17 +42,29 @@ public:
     DbResult<void> exec(const std::string& sql) const;
     sqlite3* handle() const { return h_; }
 
+    // From now on each statement is prepared once for the connection's life: a Stmt made from
+    // it is reset, not finalized, when it goes (so it holds no read open). For a connection
+    // that runs the same reads many times; SQLite prepares a kept statement again by itself
+    // when the schema changes.
+    void keep_statements();
+
 private:
-    explicit Db(sqlite3* h) : h_(h) {}
+    struct KeptStatements;
+    explicit Db(sqlite3* h);
     static DbResult<Db> open_with(const std::filesystem::path& path, int flags);
+    void close();
     sqlite3* h_ = nullptr;
+    std::unique_ptr<KeptStatements> kept_;
 };
 
 using DbValue = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 class Stmt {
 public:
-    Stmt(Stmt&& o) noexcept : db_(o.db_), s_(o.s_) { o.s_ = nullptr; }
+    Stmt(Stmt&& o) noexcept : db_(o.db_), s_(o.s_), kept_in_use_(o.kept_in_use_) {
+        o.s_ = nullptr;
+        o.kept_in_use_ = nullptr;
+    }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     ~Stmt();
@@ -69,10 +82,11 @@ public:
 private:
     friend class Db;
     friend class Row;
-    Stmt(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+    Stmt(sqlite3* db, sqlite3_stmt* s, bool* kept_in_use = nullptr) : db_(db), s_(s), kept_in_use_(kept_in_use) {}
     DbError last_error() const;
     sqlite3* db_;
     sqlite3_stmt* s_;
+    bool* kept_in_use_;  // a kept statement's flag, cleared when this is done with it
 };
 
 // Reads the columns of the current row. Text that is not UTF-8 comes back with U+FFFD for each
@@ -129,5 +143,22 @@ auto query_rows(const Db& db, std::string_view sql, F&& read, const Args&... arg
     if (!bound) return std::unexpected(bound.error());
     return collect_rows(*st, read);
 }
+
+// One read transaction: every statement run while it lives reads the same commit. It ends when
+// the object goes, whatever happened in between, so none is ever left open. Inside a
+// transaction already open it does nothing.
+class ReadTransaction {
+public:
+    static DbResult<ReadTransaction> begin(const Db& db);
+    ReadTransaction(ReadTransaction&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(ReadTransaction&&) = delete;
+    ~ReadTransaction();
+
+private:
+    explicit ReadTransaction(const Db* db) : db_(db) {}
+    const Db* db_;
+};
 
 }  // namespace orvane

@@ -18,23 +18,24 @@ constexpr const char* kRoutineConnectorsSql =
     "SELECT rc.connector_id, c.provider\n         FROM routine_connectors rc\n"
     "         JOIN connectors c ON rc.connector_id = c.id\n         WHERE rc.routine_id = ?1";
 
-constexpr const char* kListRoutinesSql =
-    "SELECT r.id, r.name, r.description, r.enabled, r.intelligence, r.source,\n"
-    "                r.recipe_slug, r.system_prompt, r.shared_memory_ids, r.cron_expr,\n"
-    "                r.timezone, r.trigger_type, r.trigger_routine_id, r.trigger_app_id,\n"
-    "                r.trigger_config, r.created_at, r.updated_at,\n"
-    "                rc.connector_id, c.provider, COALESCE(r.builtin_tools, '[]'),\n"
-    "                COALESCE(r.allow_computer_control, 0), r.engine,\n"
-    "                COALESCE(r.mode, 'scheduled'), r.success_criteria,\n"
-    "                COALESCE(r.max_iterations, 5), r.iteration_budget_tokens,\n"
-    "                COALESCE(r.write_mode, 'draft'), r.accent_color, r.emoji,\n"
-    "                COALESCE(r.provider_connectors, '[]'),\n"
-    "                COALESCE(r.output_format, 'text'),\n"
-    "                COALESCE(r.verify_output, 0), r.lessons\n"
-    "         FROM routines r\n"
-    "         LEFT JOIN routine_connectors rc ON r.id = rc.routine_id\n"
-    "         LEFT JOIN connectors c ON rc.connector_id = c.id\n"
-    "         ORDER BY r.id ASC, rc.connector_id ASC";
+// The whole list is two statements read side by side, both in id order, and merged: one join
+// ordered over both tables makes SQLite build a temporary index and sort tree that outgrow its
+// page cache and spill to temporary files on a large database.
+constexpr const char* kAllRoutinesSql =
+    "SELECT id, name, description, enabled, intelligence, source, recipe_slug, system_prompt, shared_memory_ids, "
+    "cron_expr, timezone, trigger_type, trigger_routine_id, trigger_app_id, trigger_config, created_at, updated_at, "
+    "COALESCE(builtin_tools, '[]'), COALESCE(allow_computer_control, 0), engine, COALESCE(mode, 'scheduled'), "
+    "success_criteria, COALESCE(max_iterations, 5), iteration_budget_tokens, COALESCE(write_mode, 'draft'), "
+    "accent_color, emoji, COALESCE(provider_connectors, '[]'), COALESCE(output_format, 'text'), "
+    "COALESCE(verify_output, 0), lessons\n         FROM routines ORDER BY id ASC";
+
+// Links whose connector is gone are left out, as the join leaves them out.
+constexpr const char* kAllLinksSql =
+    "SELECT rc.routine_id, rc.connector_id, c.provider\n         FROM routine_connectors rc\n"
+    "         JOIN connectors c ON rc.connector_id = c.id\n         ORDER BY rc.routine_id ASC, rc.connector_id ASC";
+
+constexpr const char* kRoutineSummariesSql = "SELECT id, name, enabled, trigger_type, cron_expr FROM routines ORDER BY id ASC";
+constexpr const char* kStoredRoutineSummariesSql = "SELECT id, name, enabled, trigger_type, cron_expr FROM routines";
 
 constexpr const char* kFindByNameSql = "SELECT id FROM routines WHERE name = ?1 COLLATE NOCASE ORDER BY created_at ASC";
 
@@ -47,14 +48,12 @@ constexpr const char* kListOutputsSql =
     "goal_iterations, verify_status, verify_note, user_rating, created_at\n         FROM routine_outputs\n"
     "         WHERE routine_id = ?1\n         ORDER BY started_at DESC\n         LIMIT ?2";
 
-// Column positions of the routine fields; the two statements differ only where the
-// joined connector columns sit in list_routines.
+// Column positions of the routine fields after the first seventeen.
 struct RoutineColumns {
     int builtin_tools, allow_cc, engine, mode, success, max_iter, budget, write_mode, accent, emoji, provider_conns,
         output_format, verify, lessons;
 };
 constexpr RoutineColumns kGetCols{17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
-constexpr RoutineColumns kListCols{19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 // Builds the routine from the current row; `linked` is the list of linked connectors
 // to put first.
@@ -143,34 +142,71 @@ DbResult<std::optional<Routine>> get_routine(const Db& db, const std::string& id
 }
 
 DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)>& visit) {
-    auto st = db.prepare(kListRoutinesSql);
+    // Both statements read one commit.
+    auto snapshot = ReadTransaction::begin(db);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    auto routines = db.prepare(kAllRoutinesSql);
+    if (!routines) return std::unexpected(routines.error());
+    auto links = db.prepare(kAllLinksSql);
+    if (!links) return std::unexpected(links.error());
+    auto link_ready = links->step();
+    if (!link_ready) return std::unexpected(link_ready.error());
+    bool have_link = *link_ready;
+    while (true) {
+        auto more = routines->step();
+        if (!more) return std::unexpected(more.error());
+        if (!*more) break;
+        Row row(*routines);
+        const std::string id = row.text(0);
+        if (row.error()) return std::unexpected(*row.error());
+        // The links of this routine, in connector order; those of routines that are not
+        // there are passed over, as the join passes over them.
+        std::vector<RoutineConnector> linked;
+        while (have_link) {
+            Row link(*links);
+            auto owner = link.opt_text(0);
+            if (link.error()) return std::unexpected(*link.error());
+            if (owner && *owner > id) break;
+            if (owner && *owner == id) {
+                auto cid = link.opt_text(1);
+                auto provider = link.opt_text(2);
+                if (link.error()) return std::unexpected(*link.error());
+                if (cid && provider) linked.push_back(RoutineConnector{std::move(*cid), std::move(*provider)});
+            }
+            auto next = links->step();
+            if (!next) return std::unexpected(next.error());
+            have_link = *next;
+        }
+        // The first linked connector comes before the built-in tools and the provider
+        // connectors, the rest after them, as the rows of one join grouped by routine gave them.
+        std::vector<RoutineConnector> first;
+        if (!linked.empty()) first.push_back(std::move(linked.front()));
+        Routine r = routine_from_row_parts(row, kGetCols, std::move(first));
+        if (row.error()) return std::unexpected(*row.error());
+        for (std::size_t i = 1; i < linked.size(); ++i) r.connectors.push_back(std::move(linked[i]));
+        visit(r);
+    }
+    return {};
+}
+
+DbResult<void> for_each_routine_summary(const Db& db, const std::function<void(const RoutineSummary&)>& visit,
+                                        SummaryOrder order) {
+    auto st = db.prepare(order == SummaryOrder::ById ? kRoutineSummariesSql : kStoredRoutineSummariesSql);
     if (!st) return std::unexpected(st.error());
-    // A routine's rows are adjacent (one per linked connector); it is handed on once the
-    // next routine's first row shows it is complete.
-    std::optional<Routine> pending;
+    RoutineSummary r;
     while (true) {
         auto more = st->step();
         if (!more) return std::unexpected(more.error());
-        if (!*more) break;
+        if (!*more) return {};
         Row row(*st);
-        std::optional<RoutineConnector> linked;
-        auto cid = row.opt_text(17);
-        auto prov = row.opt_text(18);
-        if (cid && prov) linked = RoutineConnector{*cid, *prov};
-        std::string id = row.text(0);
+        r.id = row.text(0);
+        r.name = row.text(1);
+        r.status = row.boolean(2) ? RoutineStatus::Active : RoutineStatus::Paused;
+        r.trigger_type = trigger_type_from_db_str(row.text(3));
+        r.cron_expr = row.text(4);
         if (row.error()) return std::unexpected(*row.error());
-        if (pending && pending->id == id) {
-            if (linked) pending->connectors.push_back(std::move(*linked));
-            continue;
-        }
-        if (pending) visit(*pending);
-        std::vector<RoutineConnector> first;
-        if (linked) first.push_back(std::move(*linked));
-        pending = routine_from_row_parts(row, kListCols, std::move(first));
-        if (row.error()) return std::unexpected(*row.error());
+        visit(r);
     }
-    if (pending) visit(*pending);
-    return {};
 }
 
 DbResult<std::vector<Routine>> list_routines(const Db& db) {

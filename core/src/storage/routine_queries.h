@@ -15,6 +15,12 @@ DbResult<std::vector<Routine>> list_routines(const Db& db);
 // The same routines, in the same order, handed to `visit` one at a time, so a long list never
 // has to be held whole. On an error some routines may already have been visited.
 DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)>& visit);
+// What the routine table shows of each routine, one at a time: in the same order, or, for a
+// caller to whom order does not matter, in the order they are stored (read straight through
+// the table instead of looked up one by one along the id index).
+enum class SummaryOrder { ById, Stored };
+DbResult<void> for_each_routine_summary(const Db& db, const std::function<void(const RoutineSummary&)>& visit,
+                                        SummaryOrder order = SummaryOrder::ById);
 // Routines whose name equals `name` ignoring ASCII case, oldest first.
 DbResult<std::vector<Routine>> find_routines_by_name(const Db& db, const std::string& name);
 // Up to `limit` routines whose id starts with `prefix` (case-sensitive), oldest first.

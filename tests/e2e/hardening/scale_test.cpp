@@ -2,6 +2,7 @@
 // by what they print, not by the size of the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -79,6 +80,14 @@ TEST_F(Scale, ReadsStayBoundedByWhatTheyPrint) {
         // Tens of megabytes printed; the program never holds more than a few routines of it.
         EXPECT_GT(list_.bytes, 40'000'000u);
         EXPECT_LT(list_.peak_kib, 40 * kMiB);
+    }
+    {
+        SCOPED_TRACE("the list table of a hundred thousand routines holds none of them whole");
+        auto r = e2e::orvane(dir_->path(), {"list"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 100'001);
+        EXPECT_TRUE(r.out.starts_with("NAME  "));
+        EXPECT_LT(r.peak_kib, 20 * kMiB);
     }
     {
         SCOPED_TRACE("recent outputs of a busy routine stay fast and small");

@@ -1,0 +1,83 @@
+// The whole routine list: routines and their links read side by side and merged, giving what
+// one join of the three tables grouped by routine gives.
+#include "routine_queries.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "support/app_schema.h"
+
+namespace orvane {
+namespace {
+
+std::string routine_row(const std::string& id, const std::string& builtin, const std::string& providers) {
+    return "INSERT INTO routines (id, name, system_prompt, created_at, updated_at, builtin_tools, provider_connectors) "
+           "VALUES ('" + id + "', 'n-" + id + "', 'p', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', " + builtin +
+           ", " + providers + ");";
+}
+std::string link_row(const std::string& routine, const std::string& connector) {
+    return "INSERT INTO routine_connectors VALUES ('" + routine + "', '" + connector + "', '2026-01-01');";
+}
+
+// "uuid/provider" of each connector, in order.
+std::string connectors_of(const Routine& r) {
+    std::string s;
+    for (const auto& c : r.connectors) s += (s.empty() ? "" : " ") + c.uuid + "/" + c.provider;
+    return s;
+}
+
+TEST(RoutineList, LinksMergeIntoTheirRoutinesInTheJoinsOrder) {
+    auto db = Db::open_readwrite(":memory:");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(orvane::testing::create_app_schema(*db));
+    std::string sql = "PRAGMA foreign_keys = OFF;";
+    for (const char* c : {"c1", "c2", "c3"})
+        sql += std::string("INSERT INTO connectors (id, provider, created_at, updated_at) VALUES ('") + c + "', 'p" +
+               c + "', 'x', 'x');";
+    sql += routine_row("b", "'[\"web\"]'", "'[\"gmail\"]'");  // three links, stored out of order
+    sql += routine_row("a", "NULL", "NULL");                   // no links at all
+    sql += routine_row("c", "NULL", "'[\"slack\"]'");         // a link to a connector that is gone
+    sql += routine_row("d", "'[\"files\"]'", "NULL");         // the last routine, one link
+    sql += link_row("b", "c3") + link_row("b", "c1") + link_row("b", "c2");
+    sql += link_row("c", "gone") + link_row("c", "c2");
+    sql += link_row("d", "c1");
+    // Links of routines that are not there: before the first, between two, after the last.
+    sql += link_row("0", "c1") + link_row("bb", "c2") + link_row("z", "c3");
+    ASSERT_TRUE(db->exec(sql));
+
+    auto list = list_routines(*db);
+    ASSERT_TRUE(list) << list.error().message;
+    std::vector<std::string> got;
+    for (const auto& r : *list) got.push_back(r.id + ": " + connectors_of(r));
+    const std::vector<std::string> want = {
+        "a: ",
+        // The first linked connector, the built-in tools, the providers, then the other links.
+        "b: c1/pc1 builtin:web/web /gmail c2/pc2 c3/pc3",
+        "c: c2/pc2 /slack",
+        "d: c1/pc1 builtin:files/files",
+    };
+    EXPECT_EQ(got, want);
+    // The read transaction it took is over.
+    EXPECT_TRUE(sqlite3_get_autocommit(db->handle()));
+}
+
+TEST(RoutineList, ReadsInsideATransactionTheCallerHolds) {
+    auto db = Db::open_readwrite(":memory:");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(orvane::testing::create_app_schema(*db));
+    ASSERT_TRUE(db->exec(routine_row("a", "NULL", "NULL")));
+    ASSERT_TRUE(db->exec("BEGIN"));
+    auto list = list_routines(*db);
+    ASSERT_TRUE(list) << list.error().message;
+    EXPECT_EQ(list->size(), 1u);
+    // The caller's transaction is still the caller's to end.
+    EXPECT_FALSE(sqlite3_get_autocommit(db->handle()));
+    EXPECT_TRUE(db->exec("COMMIT"));
+}
+
+}  // namespace
+}  // namespace orvane
