@@ -67,7 +67,9 @@ TEST(Docgen, TreeIsReadFromTheParser) {
 TEST(Docgen, ParentsOptionsAreInheritedNotOwn) {
     for (const auto* c : all_commands(documented_program())) {
         const OptionDoc* version = option(*c, "--version");
-        if (version) EXPECT_TRUE(version->inherited) << c->joined();
+        if (version) {
+            EXPECT_TRUE(version->inherited) << c->joined();
+        }
         for (const auto& o : c->options)
             EXPECT_EQ(std::count_if(c->options.begin(), c->options.end(), [&](const OptionDoc& x) { return x.name == o.name; }), 1)
                 << c->joined() << " " << o.name;
