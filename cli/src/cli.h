@@ -81,6 +81,15 @@ inline CLI::Option* add_json_flag(CLI::App* cmd, bool& target) {
     return cmd->add_flag("--json", target, "Output as JSON");
 }
 
+// An option whose text is kept in an optional: a typed "" is a text given empty (clear it,
+// search for nothing), not an option left out. Bound to the optional itself, newer parser
+// releases turn "" into nothing; setting it from a callback keeps the two apart with all of them.
+inline CLI::Option* add_text_option(CLI::App* cmd, std::string name, std::optional<std::string>& target,
+                                    std::string help = "") {
+    return cmd->add_option_function<std::string>(
+        std::move(name), [&target](const std::string& text) { target = text; }, std::move(help));
+}
+
 // A --limit option: a whole number of at least 0. The parser refuses "-1" rather than letting it
 // wrap around to the largest unsigned value, and says so in words.
 inline CLI::Option* add_limit_option(CLI::App* cmd, std::uint64_t& target, const std::string& help,

@@ -1,7 +1,9 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it when the object goes. It sits
 // directly under /tmp with a short name: a socket's path inside it must fit in sun_path.
+// mkdtemp: glibc declares it in <stdlib.h>, macOS in <unistd.h>.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

@@ -59,7 +59,7 @@ ActionResult<void> cmd_goal(const std::vector<std::string>& words, const std::op
 namespace {
 
 void add_dir_and_tab(CLI::App* cmd, std::optional<std::string>& dir, bool& tab) {
-    offer_folders(cmd->add_option("--dir", dir, "Folder to start in (defaults to the one set in Settings)"))->option_text("DIR");
+    offer_folders(add_text_option(cmd, "--dir", dir, "Folder to start in (defaults to the one set in Settings)"))->option_text("DIR");
     cmd->add_flag("--tab", tab, "Open a tab instead of a new window, where the terminal supports it");
 }
 
@@ -75,7 +75,7 @@ void add_claude_commands(Cli& cli) {
         auto o = std::make_shared<Options>();
         auto* cmd = cli.add_command(*group, "terminal", "Open a Claude Code session in your terminal",
                                     [o] { return report(false, cmd_claude_terminal(o->dir, o->prompt, o->tab)); });
-        cmd->add_option("PROMPT", o->prompt, "Prompt to start the session with");
+        add_text_option(cmd, "PROMPT", o->prompt, "Prompt to start the session with");
         add_dir_and_tab(cmd, o->dir, o->tab);
     }
     {
@@ -88,7 +88,7 @@ void add_claude_commands(Cli& cli) {
         auto* cmd = cli.add_command(*group, "browser", "Send a prompt to Claude in the browser",
                                     [o] { return report(false, cmd_claude_browser(o->prompt, o->url, o->open_panel)); });
         cmd->add_option("PROMPT", o->prompt, "Prompt to send")->required();
-        cmd->add_option("--url", o->url, "Page to open first")->option_text("URL");
+        add_text_option(cmd, "--url", o->url, "Page to open first")->option_text("URL");
         cmd->add_flag("--open-panel", o->open_panel,
                       "Open the Claude side panel first, in browsers where it is a blind toggle with no readable "
                       "state. Ignored for Dia, which reports whether its Claude session view is open and is opened "

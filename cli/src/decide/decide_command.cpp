@@ -14,8 +14,8 @@ namespace orvane {
 namespace decide {
 
 void add_decide_options(CLI::App* cmd, DecideArgs& a) {
-    cmd->add_option("STATE", a.state, "The text to decide about. Omit when using --state-file")->option_text("STATE");
-    offer_files(cmd->add_option("--state-file", a.state_file, "Read the state from a file instead of the argument (\"-\" reads stdin)"))
+    add_text_option(cmd, "STATE", a.state, "The text to decide about. Omit when using --state-file")->option_text("STATE");
+    offer_files(add_text_option(cmd, "--state-file", a.state_file, "Read the state from a file instead of the argument (\"-\" reads stdin)"))
         ->option_text("PATH");
     // One value per occurrence: a repeatable flag must not swallow the STATE that follows it,
     // nor split a value at its commas.
@@ -40,7 +40,7 @@ void add_decide_options(CLI::App* cmd, DecideArgs& a) {
     repeatable("--level", a.level, "KEY=DESCRIPTION",
                "One level of a score question, lowest first: key=\"description\". Repeatable; order is the level "
                "order");
-    cmd->add_option("--model", a.model, "Model id to send. Defaults to the route's own default")->option_text("MODEL");
+    add_text_option(cmd, "--model", a.model, "Model id to send. Defaults to the route's own default")->option_text("MODEL");
     add_json_flag(cmd, a.json);
 }
 

@@ -42,8 +42,18 @@ void add_option(CommandDoc& doc, CLI::Option& opt, bool inherited) {
     doc.options.push_back(std::move(o));
 }
 
+// Newer parsers list a fall-through command's parents' options among its own; those are the
+// parents' (each option belongs to one command) and are added once, as inherited.
+bool owned_by_ancestor(const CLI::App& app, const CLI::Option* opt) {
+    for (const CLI::App* cur = app.get_parent(); cur; cur = cur->get_parent())
+        for (const CLI::Option* theirs : cur->get_options())
+            if (theirs == opt) return true;
+    return false;
+}
+
 void add_options_of(CommandDoc& doc, CLI::App& app, bool inherited) {
-    for (CLI::Option* opt : app.get_options()) add_option(doc, *opt, inherited);
+    for (CLI::Option* opt : app.get_options())
+        if (inherited || !owned_by_ancestor(app, opt)) add_option(doc, *opt, inherited);
     for (CLI::App* group : app.get_subcommands(is_option_group))
         for (CLI::Option* opt : group->get_options()) add_option(doc, *opt, inherited);
 }

@@ -230,11 +230,11 @@ void add_flows_commands(Cli& cli) {
     {
         auto [cmd, o] = made("create", "Create a flow (requires the Orvane app to be running)", cmd_create);
         cmd->add_option("--name", o->name, "Name for the new flow")->option_text("NAME")->required();
-        cmd->add_option("--schedule", o->schedule,
+        add_text_option(cmd, "--schedule", o->schedule,
                         "When it runs, in plain words (\"every weekday at 8am\") or as cron (\"0 8 * * 1-5\"). "
                         "Without one the flow only runs when you run it")
             ->option_text("SCHEDULE");
-        cmd->add_option("--timezone", o->timezone, "IANA timezone for the schedule (defaults to this Mac's)")
+        add_text_option(cmd, "--timezone", o->timezone, "IANA timezone for the schedule (defaults to this Mac's)")
             ->option_text("TIMEZONE")
             ->check(timezone_check());
         verbs.push_back({cmd, o});
@@ -267,9 +267,9 @@ void add_flows_commands(Cli& cli) {
         auto [cmd, o] = made("connect", "Connect one step to another", cmd_connect);
         add_flow_arg(cmd, *o);
         add_ends(cmd, *o);
-        cmd->add_option("--check", o->check, "Plain-language condition the connection is gated on")
+        add_text_option(cmd, "--check", o->check, "Plain-language condition the connection is gated on")
             ->option_text("CHECK");
-        cmd->add_option("--on-fail", o->on_fail, "What happens when the check says no (needs --check)")
+        add_text_option(cmd, "--on-fail", o->on_fail, "What happens when the check says no (needs --check)")
             ->option_text("ON_FAIL")
             ->check(CLI::IsMember({"halt", "retry"}));
         cmd->add_option("--max-loops", o->max_loops,
@@ -287,11 +287,11 @@ void add_flows_commands(Cli& cli) {
     {
         auto [cmd, o] = made("set-input", "Ask (or stop asking) for a sentence before the flow runs", cmd_set_input);
         add_flow_arg(cmd, *o);
-        cmd->add_option("--ask", o->ask, "Whether pressing Run asks for input first")
+        add_text_option(cmd, "--ask", o->ask, "Whether pressing Run asks for input first")
             ->option_text("ASK")
             ->required()
             ->check(CLI::IsMember({"on", "off"}));
-        cmd->add_option("--hint", o->hint, "The example shown in that box")->option_text("HINT");
+        add_text_option(cmd, "--hint", o->hint, "The example shown in that box")->option_text("HINT");
         verbs.push_back({cmd, o});
     }
     {
@@ -299,13 +299,13 @@ void add_flows_commands(Cli& cli) {
         auto* cmd = cli.add_command(*group, "run", "Start a flow now",
                                     [o] { return report_run(o->json, cmd_run(*o)); });
         add_flow_arg(cmd, *o);
-        cmd->add_option("--input", o->input, "What this run should work on")->option_text("INPUT");
+        add_text_option(cmd, "--input", o->input, "What this run should work on")->option_text("INPUT");
         verbs.push_back({cmd, o});
     }
     {
         auto [cmd, o] = made("trace", "Show what happened in a run, step by step", cmd_trace);
         add_flow_arg(cmd, *o);
-        cmd->add_option("--run", o->run, "Run id (defaults to the most recent run)")->option_text("RUN");
+        add_text_option(cmd, "--run", o->run, "Run id (defaults to the most recent run)")->option_text("RUN");
         verbs.push_back({cmd, o});
     }
     for (auto& [cmd, o] : verbs) add_json_flag(cmd, o->json);

@@ -170,7 +170,7 @@ CLI::Option* add_choice(CLI::App* cmd, const std::string& name, std::optional<st
                         const std::string& value_name) {
     std::vector<std::string> names;
     for (const auto& [k, v] : values) names.push_back(k);
-    return cmd->add_option(name, target, help)->option_text(value_name)->check(CLI::IsMember(names));
+    return add_text_option(cmd, name, target, help)->option_text(value_name)->check(CLI::IsMember(names));
 }
 
 const char* kEngineHelp = "Execution engine: claude (Claude Code subscription) or api (app API key)";
@@ -194,19 +194,19 @@ void add_routine_change_commands(Cli& cli) {
         auto o = std::make_shared<RoutineOptions>();
         auto* cmd = cli.add_command("create", "Create a new routine (requires the Orvane app to be running)",
                                     [o] { return report(o->json, cmd_create(*o)); });
-        cmd->add_option("--name", o->name, "Routine name")->option_text("NAME")->required();
-        cmd->add_option("--prompt", o->prompt, "What the routine should do (its prompt)")
+        add_text_option(cmd, "--name", o->name, "Routine name")->option_text("NAME")->required();
+        add_text_option(cmd, "--prompt", o->prompt, "What the routine should do (its prompt)")
             ->option_text("PROMPT")
             ->required()
             ->check(prompt_check());
-        cmd->add_option("--description", o->description, "Optional description")->option_text("DESCRIPTION");
+        add_text_option(cmd, "--description", o->description, "Optional description")->option_text("DESCRIPTION");
         // Exactly one of --schedule and --cron: the parser refuses none and both.
         auto* when = cmd->add_option_group("schedule", "One of --schedule or --cron");
-        when->add_option("--schedule", o->schedule, "Natural-language schedule, e.g. \"every weekday at 9am\"")
+        add_text_option(when, "--schedule", o->schedule, "Natural-language schedule, e.g. \"every weekday at 9am\"")
             ->option_text("SCHEDULE");
-        when->add_option("--cron", o->cron, "Exact cron expression, e.g. \"0 9 * * 1-5\"")->option_text("CRON");
+        add_text_option(when, "--cron", o->cron, "Exact cron expression, e.g. \"0 9 * * 1-5\"")->option_text("CRON");
         when->require_option(1);
-        cmd->add_option("--timezone", o->timezone,
+        add_text_option(cmd, "--timezone", o->timezone,
                         "IANA timezone, e.g. \"Europe/Bucharest\" (defaults to the system timezone)")
             ->option_text("TIMEZONE")
             ->check(timezone_check());
@@ -226,15 +226,15 @@ void add_routine_change_commands(Cli& cli) {
         auto* cmd = cli.add_command("edit", "Edit an existing routine (requires the Orvane app to be running)",
                                     [=] { return report(o->json, cmd_edit(*typed, *o)); });
         cmd->add_option("ROUTINE", *typed, "Routine name or id (or a unique id prefix)")->required();
-        cmd->add_option("--name", o->name, "New routine name")->option_text("NAME");
-        cmd->add_option("--prompt", o->prompt, "New prompt")->option_text("PROMPT")->check(prompt_check());
-        cmd->add_option("--description", o->description, "New description")->option_text("DESCRIPTION");
+        add_text_option(cmd, "--name", o->name, "New routine name")->option_text("NAME");
+        add_text_option(cmd, "--prompt", o->prompt, "New prompt")->option_text("PROMPT")->check(prompt_check());
+        add_text_option(cmd, "--description", o->description, "New description")->option_text("DESCRIPTION");
         auto* schedule =
-            cmd->add_option("--schedule", o->schedule, "New natural-language schedule")->option_text("SCHEDULE");
-        auto* cron = cmd->add_option("--cron", o->cron, "New cron expression")->option_text("CRON");
+            add_text_option(cmd, "--schedule", o->schedule, "New natural-language schedule")->option_text("SCHEDULE");
+        auto* cron = add_text_option(cmd, "--cron", o->cron, "New cron expression")->option_text("CRON");
         schedule->excludes(cron);
         cron->excludes(schedule);
-        cmd->add_option("--timezone", o->timezone, "New IANA timezone")
+        add_text_option(cmd, "--timezone", o->timezone, "New IANA timezone")
             ->option_text("TIMEZONE")
             ->check(timezone_check());
         add_choice(cmd, "--intelligence", o->intelligence, "New intelligence level", kIntelligences, "INTELLIGENCE");

@@ -62,7 +62,7 @@ CLI::Option* add_small_limit(CLI::App* cmd, std::uint64_t& target, const std::st
 
 CLI::Option* add_text(CLI::App* cmd, const std::string& name, std::optional<std::string>& target,
                       const std::string& help, const std::string& value_name) {
-    return cmd->add_option(name, target, help)->option_text(value_name);
+    return add_text_option(cmd, name, target, help)->option_text(value_name);
 }
 
 // The notify command's own --help opens with the long description; the command list keeps the
@@ -131,7 +131,7 @@ void add_service_commands(Cli& cli) {
         auto* cmd = cli.add_command(*email, "search", "Search messages with a Gmail query (default: newer_than:1d)", [=] {
             return report(*json_flag, invoke_tool_and_print("get_gmail_messages", email_search_args(*o), *json_flag));
         });
-        cmd->add_option("QUERY", o->query, "Gmail search query, e.g. \"from:priya@example.com is:unread\"");
+        add_text_option(cmd, "QUERY", o->query, "Gmail search query, e.g. \"from:priya@example.com is:unread\"");
         // The tool takes 1 to 20; anything else is refused rather than quietly read as 20.
         cmd->add_option("--limit", o->limit, "Maximum number of messages")
             ->option_text("LIMIT")

@@ -168,7 +168,7 @@ void add_skill_command(Cli& cli) {
     auto install = std::make_shared<std::optional<std::string>>();
     auto* cmd = cli.add_command("skill", "Print or install the AI agent skill for using Orvane",
                                 [install] { return run_skill(*install); });
-    offer_folders(cmd->add_option("--install", *install, "Install the skill into a directory. Creates <path>/use-orvane/SKILL.md"))
+    offer_folders(add_text_option(cmd, "--install", *install, "Install the skill into a directory. Creates <path>/use-orvane/SKILL.md"))
         ->option_text("INSTALL");
 }
 

@@ -139,20 +139,20 @@ void add_snippets_commands(Cli& cli) {
     }
     {
         auto* cmd = verb("add", "Add a snippet (requires the Orvane app to be running)", SnippetsCommand::Add);
-        cmd->add_option("--name", args->name, "What to call it")->option_text("NAME")->required();
-        cmd->add_option("--keyword", args->keyword, "The trigger you type, e.g. \";sig\"")
+        add_text_option(cmd, "--name", args->name, "What to call it")->option_text("NAME")->required();
+        add_text_option(cmd, "--keyword", args->keyword, "The trigger you type, e.g. \";sig\"")
             ->option_text("KEYWORD")
             ->required();
-        cmd->add_option("--content", args->content, "The text it expands to, or \"-\" to read it from stdin")
+        add_text_option(cmd, "--content", args->content, "The text it expands to, or \"-\" to read it from stdin")
             ->option_text("CONTENT")
             ->required();
     }
     {
         auto* cmd = verb("edit", "Change a snippet's name, keyword or text", SnippetsCommand::Edit);
         snippet_arg(cmd);
-        cmd->add_option("--name", args->name, "New name")->option_text("NAME");
-        cmd->add_option("--keyword", args->keyword, "New keyword")->option_text("KEYWORD");
-        cmd->add_option("--content", args->content, "New text, or \"-\" to read it from stdin")->option_text("CONTENT");
+        add_text_option(cmd, "--name", args->name, "New name")->option_text("NAME");
+        add_text_option(cmd, "--keyword", args->keyword, "New keyword")->option_text("KEYWORD");
+        add_text_option(cmd, "--content", args->content, "New text, or \"-\" to read it from stdin")->option_text("CONTENT");
     }
     {
         auto* cmd = verb("delete", "Delete a snippet", SnippetsCommand::Delete);

@@ -145,9 +145,9 @@ void add_todo_change_commands(Cli& cli, CLI::App& todos, const std::shared_ptr<b
             return report(as_json, cmd_todos_add(*words, *due, *priority, as_json));
         });
         add->add_option("TEXT", *words, "What to do, e.g. `orvane todos add Buy milk`")->required();
-        add->add_option("--due", *due, "When it is due: a date, \"today\", \"tomorrow\", \"+3d\", or a weekday")
+        add_text_option(add, "--due", *due, "When it is due: a date, \"today\", \"tomorrow\", \"+3d\", or a weekday")
             ->option_text("DUE");
-        offer_values(add->add_option("--priority", *priority, "How important it is")
+        offer_values(add_text_option(add, "--priority", *priority, "How important it is")
                          ->option_text("PRIORITY"),
                      {"high", "medium", "low"});
         add_json_flag(add, *json);
@@ -176,13 +176,13 @@ void add_todo_change_commands(Cli& cli, CLI::App& todos, const std::shared_ptr<b
                 return report(as_json, cmd_todos_edit(*query, *args, as_json));
             });
         add_todo_arg(edit, *query);
-        edit->add_option("--text", args->text, "New text")->option_text("TEXT");
-        auto* due = edit->add_option("--due", args->due,
+        add_text_option(edit, "--text", args->text, "New text")->option_text("TEXT");
+        auto* due = add_text_option(edit, "--due", args->due,
                                      "New due date: a date, \"today\", \"tomorrow\", \"+3d\", or a weekday")
                         ->option_text("DUE");
         auto* clear_due = edit->add_flag("--clear-due", args->clear_due, "Remove the due date");
         auto* priority = offer_values(
-            edit->add_option("--priority", args->priority, "New priority")->option_text("PRIORITY"),
+            add_text_option(edit, "--priority", args->priority, "New priority")->option_text("PRIORITY"),
             {"high", "medium", "low"});
         auto* clear_priority = edit->add_flag("--clear-priority", args->clear_priority, "Remove the priority");
         due->excludes(clear_due);

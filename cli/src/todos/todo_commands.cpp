@@ -178,7 +178,7 @@ void add_todo_commands(Cli& cli) {
         });
         prompt->add_option("TODO", *query, kTodoArgHelp)->required();
         auto* set =
-            prompt->add_option("--set", f->set, "Replace the prompt with this text (requires the Orvane app to be running)")
+            add_text_option(prompt, "--set", f->set, "Replace the prompt with this text (requires the Orvane app to be running)")
                 ->option_text("SET");
         auto* clear =
             prompt->add_flag("--clear", f->clear, "Remove the attached prompt (requires the Orvane app to be running)");

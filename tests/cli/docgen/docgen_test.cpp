@@ -62,6 +62,25 @@ TEST(Docgen, TreeIsReadFromTheParser) {
     EXPECT_TRUE(find({"show"})->positionals[0].required);
 }
 
+// A fall-through command accepts its parents' options, but they stay the parents': each is
+// listed once in the man page, under the command that declares it.
+TEST(Docgen, ParentsOptionsAreInheritedNotOwn) {
+    for (const auto* c : all_commands(documented_program())) {
+        const OptionDoc* version = option(*c, "--version");
+        if (version) {
+            EXPECT_TRUE(version->inherited) << c->joined();
+        }
+        for (const auto& o : c->options)
+            EXPECT_EQ(std::count_if(c->options.begin(), c->options.end(), [&](const OptionDoc& x) { return x.name == o.name; }), 1)
+                << c->joined() << " " << o.name;
+    }
+    const std::string page = man_page(documented_program(), "9.8.7", "2026-12-15", {});
+    std::size_t entries = 0;
+    for (auto at = page.find("\\fB\\-\\-version\\fR\n"); at != std::string::npos; at = page.find("\\fB\\-\\-version\\fR\n", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
 TEST(Docgen, ChoicesOfSetsAndMappings) {
     CLI::App app;
     std::string a, b, c;

@@ -2,6 +2,8 @@
 // what is refused before anything is sent, how answers and failures are printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -142,7 +144,9 @@ TEST_F(ServiceCommands, BadInputIsRefusedBeforeAnythingIsSent) {
     ServiceOutcome bad = orvane({"tools", "call", "x", "--args", "{\"a\":"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.err.starts_with("Error: --args is not valid JSON: ")) << bad.err;
-    ServiceOutcome deep = orvane({"tools", "call", "x", "--args", std::string(600, '[') + std::string(600, ']')});
+    // The leading space keeps the text as typed: CLI11 2.5 and later halve a value that starts
+    // with "[[", ends with "]]" and doubles every inner character.
+    ServiceOutcome deep = orvane({"tools", "call", "x", "--args", " " + std::string(600, '[') + std::string(600, ']')});
     EXPECT_EQ(deep.status, 1);
     EXPECT_TRUE(deep.err.starts_with("Error: --args is not valid JSON: ")) << deep.err;
     EXPECT_EQ(app.requests().size(), 0u);
@@ -171,7 +175,10 @@ TEST_F(ServiceCommands, GroupsAloneShowTheirHelp) {
     for (const char* group : {"tools", "email", "calendar", "slack"}) {
         ServiceOutcome r = orvane({group});
         EXPECT_EQ(r.status, 0) << group;
-        EXPECT_NE(r.out.find("Subcommands:"), std::string::npos) << group << r.out;
+        // The heading's case is the parser's (newer CLI11 writes SUBCOMMANDS:).
+        std::string lower = r.out;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_NE(lower.find("\nsubcommands:\n"), std::string::npos) << group << r.out;
     }
     ServiceOutcome email = orvane({"email"});
     for (const char* sub : {"search", "send", "attachment"}) EXPECT_NE(email.out.find(sub), std::string::npos);
