@@ -18,6 +18,7 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { AjvJsonSchemaValidator } from "@modelcontextprotocol/sdk/validation/ajv";
 import Ajv from "ajv";
+import { check, finish } from "./tap.mjs";
 
 const [orvane, dataDir, standin] = process.argv.slice(2);
 if (!orvane || !dataDir || !standin) {
@@ -25,18 +26,6 @@ if (!orvane || !dataDir || !standin) {
   process.exit(2);
 }
 
-let failures = 0;
-let passes = 0;
-function check(what, ok, detail = "") {
-  if (ok) {
-    passes++;
-    console.log(`ok - ${what}`);
-  } else {
-    failures++;
-    console.log(`not ok - ${what}${detail ? `: ${detail}` : ""}`);
-  }
-  return ok;
-}
 
 // The stand-in app answers on <data dir>/cli.sock while it runs.
 const app = spawn(standin, ["serve", dataDir], { stdio: ["ignore", "ignore", "inherit"] });
@@ -407,5 +396,4 @@ function stepHandles(flowValue) {
   return list.map((s) => String(s?.id));
 }
 
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();

@@ -12,6 +12,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { Client } from "@modelcontextprotocol/client";
 import { StdioClientTransport } from "@modelcontextprotocol/client/stdio";
 import { TasksClientExtension } from "@modelcontextprotocol/client/ext/tasks";
+import { check, finish } from "./tap.mjs";
 
 const [orvane, dataDir, standin] = process.argv.slice(2);
 if (!orvane || !dataDir || !standin) {
@@ -23,18 +24,6 @@ if (!orvane || !dataDir || !standin) {
 const HOLD_MS = 6000;
 const ROUTINE = "Inbox triage";
 
-let failures = 0;
-let passes = 0;
-function check(what, ok, detail = "") {
-  if (ok) {
-    passes++;
-    console.log(`ok - ${what}`);
-  } else {
-    failures++;
-    console.log(`not ok - ${what}${detail ? `: ${detail}` : ""}`);
-  }
-  return ok;
-}
 
 // The stand-in, with its hang-up notices kept: that is how a cancel shows at the app.
 const hangups = [];
@@ -169,5 +158,4 @@ try {
   await modern.close();
   app.kill();
 }
-console.log(`# ${passes} passed, ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish("# ");
