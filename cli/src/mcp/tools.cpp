@@ -71,7 +71,7 @@ json handle_tools_call(const json& id, const json* params, const RequestEra& era
     ToolOutcome outcome;
     try {
         // Arguments that break the tool's schema are the agent's to correct: a tool error.
-        if (auto fault = argument_fault(tool_definition(tool)->at("inputSchema"), given))
+        if (auto fault = argument_fault(*tool_input_schema(tool), given))
             outcome = std::unexpected(std::move(*fault));
         else outcome = handler(given);
     } catch (const std::exception& e) {
