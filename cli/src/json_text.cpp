@@ -51,10 +51,11 @@ constexpr std::uint64_t escape_marks(std::uint64_t w) {
            zero_byte_marks(w ^ (kByteOnes * '\\'));
 }
 
-// Valid UTF-8 only; bytes from 0x80 up pass through unchanged. Eight bytes are looked at a time,
-// and the first that needs an escape is found at once: text written as JSON already (a tool's
-// pretty result inside its envelope) has one every few bytes.
-void append_escaped(std::string& out, std::string_view s) {
+// Writes `s` quoted and escaped, checking on the way that it is UTF-8 (bytes from 0x80 up pass
+// through unchanged); false, with `out` partly written, when it is not. Eight bytes are looked at
+// a time, and the first that needs a look is found at once: text written as JSON already (a
+// tool's pretty result inside its envelope) has an escape every few bytes.
+bool append_escaped(std::string& out, std::string_view s) {
     out += '"';
     const char* p = s.data();
     const char* const end = p + s.size();
@@ -64,7 +65,7 @@ void append_escaped(std::string& out, std::string_view s) {
             if (end - p >= 8) {
                 std::uint64_t w;
                 std::memcpy(&w, p, 8);
-                const std::uint64_t marks = escape_marks(w);
+                const std::uint64_t marks = escape_marks(w) | (w & kByteHighs);
                 if (marks == 0) {
                     p += 8;
                     continue;
@@ -73,7 +74,13 @@ void append_escaped(std::string& out, std::string_view s) {
             }
         }
         const auto c = static_cast<unsigned char>(*p);
-        if (c >= 128 || !kEscapes[c]) {
+        if (c >= 128) {
+            const std::size_t len = utf8_char_length({p, static_cast<std::size_t>(end - p)});
+            if (len == 0) return false;
+            p += len;
+            continue;
+        }
+        if (!kEscapes[c]) {
             ++p;
             continue;
         }
@@ -89,6 +96,7 @@ void append_escaped(std::string& out, std::string_view s) {
     }
     out.append(run, static_cast<std::size_t>(end - run));
     out += '"';
+    return true;
 }
 
 template <class J>
@@ -172,8 +180,11 @@ void append_json(std::string& out, const nlohmann::json& j, int indent, int curr
 }
 
 void append_json_string(std::string& out, std::string_view s) {
-    if (is_valid_utf8(s)) append_escaped(out, s);
-    else append_by_library(out, nlohmann::json(std::string(s)));
+    const std::size_t start = out.size();
+    if (append_escaped(out, s)) return;
+    // Not UTF-8: the library's replacement characters, as its own dump writes them.
+    out.resize(start);
+    append_by_library(out, nlohmann::json(std::string(s)));
 }
 
 }  // namespace orvane

@@ -64,10 +64,12 @@ TEST(JsonText, MatchesTheLibraryDumpInEveryLayout) {
     }
 }
 
-// The escaper looks at eight bytes at a time: a byte to escape at every place in and across
-// those words, alone, in pairs and in runs, with multibyte text around it.
+// The escaper looks at eight bytes at a time and checks the UTF-8 as it goes: a byte to escape,
+// a character of several bytes, or bytes that are no UTF-8 at every place in and across those
+// words, with multibyte text around them.
 TEST(JsonText, EscapesMatchTheLibraryAtEveryPlaceInAWord) {
-    const std::vector<std::string> specials = {"\"", "\\", "\n", "\x01", "\x1f", "\"\"", "\\\n", "é"};
+    const std::vector<std::string> specials = {"\"", "\\", "\n", "\x01", "\x1f", "\"\"", "\\\n", "é", "🎉",
+                                               "\xff", "\xe2\x82", "\xed\xa0\x80", "\xc0\xaf"};
     for (const auto& special : specials) {
         for (std::size_t len = 0; len <= 20; ++len) {
             for (std::size_t at = 0; at <= len; ++at) {
