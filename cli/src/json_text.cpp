@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -39,43 +40,63 @@ void append_by_library(std::string& out, const J& j, int indent = -1, int curren
 
 void append_spaces(std::string& out, int n) { out.append(static_cast<std::size_t>(n), ' '); }
 
-// Whether any of the eight bytes of `w` is a control, a quote or a backslash: the bytes the
-// loop below must stop at. Most text has none in a row of eight, which is then passed at once.
+// Marks, by their high bits, the bytes of `w` that are zero. Only the lowest mark is sure (a
+// borrow may mark bytes above it), and the lowest is all the loop below asks for.
 constexpr std::uint64_t kByteOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kByteHighs = 0x8080808080808080ULL;
-constexpr bool word_has_zero_byte(std::uint64_t v) { return ((v - kByteOnes) & ~v & kByteHighs) != 0; }
-constexpr bool word_needs_escape(std::uint64_t w) {
-    return ((w - kByteOnes * 0x20) & ~w & kByteHighs) != 0 || word_has_zero_byte(w ^ (kByteOnes * '"')) ||
-           word_has_zero_byte(w ^ (kByteOnes * '\\'));
+constexpr std::uint64_t zero_byte_marks(std::uint64_t v) { return (v - kByteOnes) & ~v & kByteHighs; }
+// The same for the bytes a JSON string cannot hold as they are: controls, quotes, backslashes.
+constexpr std::uint64_t escape_marks(std::uint64_t w) {
+    return ((w - kByteOnes * 0x20) & ~w & kByteHighs) | zero_byte_marks(w ^ (kByteOnes * '"')) |
+           zero_byte_marks(w ^ (kByteOnes * '\\'));
 }
 
-// Valid UTF-8 only; bytes from 0x80 up pass through unchanged.
-void append_escaped(std::string& out, std::string_view s) {
+// Writes `s` quoted and escaped, checking on the way that it is UTF-8 (bytes from 0x80 up pass
+// through unchanged); false, with `out` partly written, when it is not. Eight bytes are looked at
+// a time, and the first that needs a look is found at once: text written as JSON already (a
+// tool's pretty result inside its envelope) has an escape every few bytes.
+bool append_escaped(std::string& out, std::string_view s) {
     out += '"';
-    std::size_t run = 0;  // start of the bytes not yet copied
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        while (i + 8 <= s.size()) {
-            std::uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
-            if (word_needs_escape(w)) break;
-            i += 8;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const char* run = p;  // start of the bytes not yet copied
+    while (p < end) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (end - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                const std::uint64_t marks = escape_marks(w) | (w & kByteHighs);
+                if (marks == 0) {
+                    p += 8;
+                    continue;
+                }
+                p += std::countr_zero(marks) >> 3;  // the first byte in memory is the lowest
+            }
         }
-        if (i == s.size()) break;
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 128 || !kEscapes[c]) continue;
-        out.append(s.data() + run, i - run);
-        run = i + 1;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 128) {
+            const std::size_t len = utf8_char_length({p, static_cast<std::size_t>(end - p)});
+            if (len == 0) return false;
+            p += len;
+            continue;
+        }
+        if (!kEscapes[c]) {
+            ++p;
+            continue;
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
         if (*kEscapes[c]) {
             out.append(kEscapes[c], 2);  // every short escape is two bytes
         } else {
             constexpr char kHex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(u, 6);
         }
+        run = ++p;
     }
-    out.append(s.data() + run, s.size() - run);
+    out.append(run, static_cast<std::size_t>(end - run));
     out += '"';
+    return true;
 }
 
 template <class J>
@@ -159,8 +180,11 @@ void append_json(std::string& out, const nlohmann::json& j, int indent, int curr
 }
 
 void append_json_string(std::string& out, std::string_view s) {
-    if (is_valid_utf8(s)) append_escaped(out, s);
-    else append_by_library(out, nlohmann::json(std::string(s)));
+    const std::size_t start = out.size();
+    if (append_escaped(out, s)) return;
+    // Not UTF-8: the library's replacement characters, as its own dump writes them.
+    out.resize(start);
+    append_by_library(out, nlohmann::json(std::string(s)));
 }
 
 }  // namespace orvane

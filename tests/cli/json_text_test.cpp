@@ -64,6 +64,34 @@ TEST(JsonText, MatchesTheLibraryDumpInEveryLayout) {
     }
 }
 
+// The escaper looks at eight bytes at a time and checks the UTF-8 as it goes: a byte to escape,
+// a character of several bytes, or bytes that are no UTF-8 at every place in and across those
+// words, with multibyte text around them.
+TEST(JsonText, EscapesMatchTheLibraryAtEveryPlaceInAWord) {
+    const std::vector<std::string> specials = {"\"", "\\", "\n", "\x01", "\x1f", "\"\"", "\\\n", "é", "🎉",
+                                               "\xff", "\xe2\x82", "\xed\xa0\x80", "\xc0\xaf"};
+    for (const auto& special : specials) {
+        for (std::size_t len = 0; len <= 20; ++len) {
+            for (std::size_t at = 0; at <= len; ++at) {
+                std::string text(len, 'a');
+                text.insert(at, special);
+                for (const std::string& s : {text, text + text, "日" + text + "\x7f"}) {
+                    std::string out;
+                    append_json_string(out, s);
+                    EXPECT_EQ(out, json(s).dump(-1, ' ', false, kReplace)) << "length " << len << " at " << at;
+                }
+            }
+        }
+    }
+    // A pretty JSON text inside another, as a tool's result goes inside its envelope.
+    ordered_json inner = ordered_json::parse(R"([{"a":"x\"y\\z\n","b":[1,{"c":"\u0001"}]}])");
+    std::string pretty;
+    append_json(pretty, inner, 2);
+    std::string out;
+    append_json_string(out, pretty);
+    EXPECT_EQ(out, json(pretty).dump());
+}
+
 TEST(JsonText, StartsInsideAnEnclosingIndent) {
     ordered_json j = ordered_json::parse(R"({"a":[1,{"b":2}],"c":{}})");
     EXPECT_EQ(ours(j, 2, 2), "{\n    \"a\": [\n      1,\n      {\n        \"b\": 2\n      }\n    ],\n    \"c\": {}\n  }");

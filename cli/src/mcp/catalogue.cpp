@@ -417,6 +417,19 @@ std::optional<json> tool_definition(std::string_view name) {
     return definition(*tool, kDefaultLegacyRevision);
 }
 
+const json* tool_input_schema(std::string_view name) {
+    // Every call is checked against its schema: built once, then only read, so the threads of
+    // the long calls may read it too.
+    static const std::vector<json> schemas = [] {
+        std::vector<json> out;
+        for (const auto& tool : catalogue()) out.push_back(object_schema(tool.params, tool.closed));
+        return out;
+    }();
+    const Tool* tool = lookup(name);
+    if (tool == nullptr) return nullptr;
+    return &schemas[static_cast<std::size_t>(tool - catalogue().data())];
+}
+
 std::vector<std::string_view> tool_names() {
     std::vector<std::string_view> names;
     for (const auto& tool : catalogue()) names.push_back(tool.name);

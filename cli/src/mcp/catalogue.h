@@ -32,6 +32,9 @@ nlohmann::json tool_definitions(Revision revision);
 // The definition of one tool, matched by exact name.
 std::optional<nlohmann::json> tool_definition(std::string_view name);
 
+// The "inputSchema" of one tool's definition, matched by exact name; nullptr when none.
+const nlohmann::json* tool_input_schema(std::string_view name);
+
 // The tool names in list order.
 std::vector<std::string_view> tool_names();
 

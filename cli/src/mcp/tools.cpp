@@ -27,7 +27,8 @@ json text_result(std::string text, bool is_error) {
     return result;
 }
 
-json outcome_result(const ToolOutcome& outcome, Revision revision) {
+template <class Outcome>
+json outcome_result(Outcome&& outcome, Revision revision) {
     if (!outcome) return text_result(outcome.error(), true);
     std::string text;
     try {
@@ -37,7 +38,7 @@ json outcome_result(const ToolOutcome& outcome, Revision revision) {
     }
     json result = text_result(std::move(text), false);
     if (has_structured_content(revision) && (outcome->is_object() || !structured_content_must_be_object(revision)))
-        result["structuredContent"] = *outcome;
+        result["structuredContent"] = std::forward<Outcome>(outcome).value();
     return result;
 }
 
@@ -52,6 +53,11 @@ json tool_result(const ToolOutcome& outcome) { return tool_result(outcome, Reque
 
 json tool_result(const ToolOutcome& outcome, const RequestEra& era) {
     json result = outcome_result(outcome, era.revision);
+    return era.modern ? modern_result(std::move(result)) : result;
+}
+
+json tool_result(ToolOutcome&& outcome, const RequestEra& era) {
+    json result = outcome_result(std::move(outcome), era.revision);
     return era.modern ? modern_result(std::move(result)) : result;
 }
 
@@ -71,14 +77,14 @@ json handle_tools_call(const json& id, const json* params, const RequestEra& era
     ToolOutcome outcome;
     try {
         // Arguments that break the tool's schema are the agent's to correct: a tool error.
-        if (auto fault = argument_fault(tool_definition(tool)->at("inputSchema"), given))
+        if (auto fault = argument_fault(*tool_input_schema(tool), given))
             outcome = std::unexpected(std::move(*fault));
         else outcome = handler(given);
     } catch (const std::exception& e) {
         // Handlers return their failures; a library fault still must not end the server.
         outcome = std::unexpected(fmt::format("internal error: {}", e.what()));
     }
-    return rpc_result(id, tool_result(outcome, era));
+    return rpc_result(id, tool_result(std::move(outcome), era));
 }
 
 std::string friendly(const ActionError& error) { return error.message(); }

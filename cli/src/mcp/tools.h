@@ -31,6 +31,8 @@ ToolHandler find_handler(std::string_view name);
 // only); in the modern era the result is a modern result (resultType, serverInfo _meta).
 nlohmann::json tool_result(const ToolOutcome& outcome);
 nlohmann::json tool_result(const ToolOutcome& outcome, const RequestEra& era);
+// The same, taking the value over rather than copying it into "structuredContent".
+nlohmann::json tool_result(ToolOutcome&& outcome, const RequestEra& era);
 
 // The display text of an error a tool meets, exactly its own message.
 std::string friendly(const ActionError& error);

@@ -64,7 +64,7 @@ ojson to_json(const RoutineOutput& o) {
 std::vector<std::string> parse_string_array(std::string_view text) {
     std::vector<std::string> out;
     if (text == "[]") return out;  // the common case, without a parser
-    auto j = read_json(text);  // too deep or not JSON: not a list
+    auto j = read_json_quietly(text);  // too deep or not JSON: not a list
     if (!j || !j->is_array()) return out;
     for (const auto& v : *j) {
         if (!v.is_string()) return {};  // not an array of strings: counts as empty

@@ -218,38 +218,61 @@ void Row::fail(int col, const std::string& why) {
     err_ = DbError{std::move(what)};
 }
 
-std::optional<std::string> Row::opt_text(int col) {
-    if (err_ || is_null(col)) return std::nullopt;
-    if (sqlite3_column_type(s_, col) != SQLITE_TEXT) {
+// Each read asks for the column's type once: it is most of what reading a short column costs.
+std::optional<std::string> Row::text_of(int col, int type) {
+    if (type != SQLITE_TEXT) {
         fail(col, "invalid column type (expected text)");
         return std::nullopt;
     }
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-    int n = sqlite3_column_bytes(s_, col);
-    std::string v(p ? p : "", p ? static_cast<std::size_t>(n) : 0);
+    if (!p) return std::string{};
+    const std::string_view v(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col)));
     // Mended here, once, so nothing later prints broken bytes, and one bad byte costs the
     // reader that character, not the row or the list it is in.
     if (!is_valid_utf8(v)) return utf8_lossy(v);
-    return v;
+    return std::string(v);
+}
+
+std::optional<std::string> Row::opt_text(int col) {
+    if (err_) return std::nullopt;
+    const int type = sqlite3_column_type(s_, col);
+    if (type == SQLITE_NULL) return std::nullopt;
+    return text_of(col, type);
 }
 
 std::string Row::text(int col) {
-    if (!err_ && is_null(col)) fail(col, "unexpected NULL value");
-    return opt_text(col).value_or(std::string{});
+    if (err_) return {};
+    const int type = sqlite3_column_type(s_, col);
+    if (type == SQLITE_NULL) {
+        fail(col, "unexpected NULL value");
+        return {};
+    }
+    return text_of(col, type).value_or(std::string{});
 }
 
-std::optional<std::int64_t> Row::opt_integer(int col) {
-    if (err_ || is_null(col)) return std::nullopt;
-    if (sqlite3_column_type(s_, col) != SQLITE_INTEGER) {
+std::optional<std::int64_t> Row::integer_of(int col, int type) {
+    if (type != SQLITE_INTEGER) {
         fail(col, "invalid column type (expected integer)");
         return std::nullopt;
     }
     return sqlite3_column_int64(s_, col);
 }
 
+std::optional<std::int64_t> Row::opt_integer(int col) {
+    if (err_) return std::nullopt;
+    const int type = sqlite3_column_type(s_, col);
+    if (type == SQLITE_NULL) return std::nullopt;
+    return integer_of(col, type);
+}
+
 std::int64_t Row::integer(int col) {
-    if (!err_ && is_null(col)) fail(col, "unexpected NULL value");
-    return opt_integer(col).value_or(0);
+    if (err_) return 0;
+    const int type = sqlite3_column_type(s_, col);
+    if (type == SQLITE_NULL) {
+        fail(col, "unexpected NULL value");
+        return 0;
+    }
+    return integer_of(col, type).value_or(0);
 }
 
 std::optional<double> Row::opt_real(int col) {

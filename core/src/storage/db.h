@@ -111,6 +111,8 @@ public:
 
 private:
     void fail(int col, const std::string& why);
+    std::optional<std::string> text_of(int col, int type);
+    std::optional<std::int64_t> integer_of(int col, int type);
     sqlite3_stmt* s_;
     std::optional<DbError> err_;
 };

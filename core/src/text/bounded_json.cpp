@@ -47,6 +47,17 @@ std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(std::stri
     return read_bounded<nlohmann::ordered_json>(text);
 }
 
+std::optional<nlohmann::json> read_json_quietly(std::string_view text) {
+    if (!json_nesting_within(text, kMaxJsonNesting)) return std::nullopt;
+    try {
+        auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (j.is_discarded()) return std::nullopt;
+        return j;
+    } catch (const std::exception&) {
+        return std::nullopt;  // only memory exhaustion: as read_json, a text not read
+    }
+}
+
 std::string json_error_text(const std::exception& e) {
     std::string_view what = e.what();
     if (what.starts_with("[json.exception.")) {

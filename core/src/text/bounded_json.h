@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ struct JsonReadError {
 // `text` as JSON, nested at most kMaxJsonNesting deep.
 std::expected<nlohmann::json, JsonReadError> read_json(std::string_view text);
 std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(std::string_view text);
+// The same as read_json without saying why it failed, and without raising anything on the way:
+// for stored columns read by the thousand, where a broken text is common and an exception
+// thrown and caught for each one costs more than reading the row.
+std::optional<nlohmann::json> read_json_quietly(std::string_view text);
 
 // nlohmann's exception text without its "[json.exception.xxx.nnn] " prefix.
 std::string json_error_text(const std::exception& e);

@@ -7,6 +7,9 @@ namespace orvane {
 
 // Whether the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing past U+10FFFF).
 bool is_valid_utf8(std::string_view s);
+// Byte length of the well-formed character `s` starts with (1 for ASCII), 0 when it does not
+// start with one: for a reader that checks the text as it goes over it anyway.
+std::size_t utf8_char_length(std::string_view s);
 // Number of Unicode scalar values in valid UTF-8 text.
 std::size_t char_count(std::string_view s);
 // Byte length of the first n scalar values (the whole text when it is shorter).

@@ -120,7 +120,12 @@ TEST(McpCatalogue, SingleDefinitionEqualsItsListEntry) {
         auto one = tool_definition(tool.at("name").get<std::string>());
         ASSERT_TRUE(one.has_value());
         EXPECT_EQ(*one, tool);
+        // The schema calls are checked against is the one tools/list shows.
+        const json* input = tool_input_schema(tool.at("name").get<std::string>());
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(*input, tool.at("inputSchema"));
     }
+    EXPECT_EQ(tool_input_schema("DECIDE"), nullptr);
 }
 
 // ---- schema invariants ------------------------------------------------------

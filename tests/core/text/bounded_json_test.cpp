@@ -25,6 +25,10 @@ TEST(BoundedJson, ReadsUpToTheLimitAndRefusesDeeper) {
         {"[\"" + std::string(100'000, '[') + "\"]", true, false},
         {"{\"a\": [1, 2", false, false},
         {"", false, false},
+        {"[\"a\"] x", false, false},
+        {"[\"\\q\"]", false, false},
+        {" [\"\\u00e9\", 1e400] ", false, false},
+        {" [\"\\u00e9\\n\", 2.5, null] ", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
@@ -32,6 +36,12 @@ TEST(BoundedJson, ReadsUpToTheLimitAndRefusesDeeper) {
         auto ordered = read_ordered_json(c.text);
         EXPECT_EQ(plain.has_value(), c.ok);
         EXPECT_EQ(ordered.has_value(), c.ok);
+        // The quiet reader accepts exactly what read_json does, as the same value.
+        auto quiet = read_json_quietly(c.text);
+        ASSERT_EQ(quiet.has_value(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(*quiet, *plain);
+        }
         if (!c.ok) {
             EXPECT_EQ(plain.error().too_deep, c.too_deep);
             EXPECT_FALSE(plain.error().message.empty());
