@@ -179,7 +179,40 @@ void append_json(std::string& out, const nlohmann::json& j, int indent, int curr
     append_value(out, j, indent, current);
 }
 
+namespace {
+
+// Whether `s` goes into a JSON string as it is: ASCII without controls, quotes or backslashes.
+// Its last eight bytes are read as one word, overlapping the ones before, so a short value costs
+// a word or two.
+bool is_plain(std::string_view s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c >= 128 || kEscapes[c]) return false;
+        }
+        return true;
+    }
+    std::uint64_t w;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (escape_marks(w) | (w & kByteHighs)) return false;
+    }
+    std::memcpy(&w, p + n - 8, 8);
+    return (escape_marks(w) | (w & kByteHighs)) == 0;
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view s) {
+    if (is_plain(s)) {
+        // Most values: quoted in one write, the quotes laid first and the text over them.
+        const std::size_t at = out.size();
+        out.append(s.size() + 2, '"');
+        if (!s.empty()) std::memcpy(out.data() + at + 1, s.data(), s.size());
+        return;
+    }
     const std::size_t start = out.size();
     if (append_escaped(out, s)) return;
     // Not UTF-8: the library's replacement characters, as its own dump writes them.

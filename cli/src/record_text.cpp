@@ -1,6 +1,7 @@
 #include "record_text.h"
 
 #include <charconv>
+#include <cstring>
 #include <type_traits>
 
 #include "json_text.h"
@@ -13,19 +14,41 @@ namespace {
 // lays it out.
 class TextRecord {
 public:
-    TextRecord(std::string& out, int indent, int current) : out_(out), indent_(indent), current_(current) {}
+    TextRecord(std::string& out, int indent, int current) : out_(out), indent_(indent), current_(current) {
+        // What comes before every key, but the first character (",", or "{" for the first member).
+        lead_[lead_len_++] = ',';
+        if (indent_ >= 0) {
+            lead_[lead_len_++] = '\n';
+            const auto spaces = static_cast<std::size_t>(current_ + indent_);
+            if (spaces + 3 > kLeadRoom) {  // deeper than any record sits: written the long way
+                lead_len_ = 0;
+                return;
+            }
+            std::memset(lead_ + lead_len_, ' ', spaces);
+            lead_len_ += spaces;
+        }
+        lead_[lead_len_++] = '"';
+    }
 
-    template <class V>
-    void member(const char* key, const V& value) {
-        if (indent_ < 0) {
-            out_ += first_ ? "{\"" : ",\"";
-            out_ += key;
-            out_ += "\":";
+    // The keys are our own plain ASCII names, given as literals: their lengths are known here,
+    // and each member's key line is put together on the stack and appended at once, since a list
+    // writes thirty of them for every record.
+    template <std::size_t N, class V>
+    void member(const char (&key)[N], const V& value) {
+        constexpr std::size_t kKey = N - 1;
+        const std::size_t colon = indent_ < 0 ? 2 : 3;
+        if (lead_len_ != 0) {
+            char buf[kLeadRoom + kKey + 3];
+            std::memcpy(buf, lead_, lead_len_);
+            if (first_) buf[0] = '{';
+            std::memcpy(buf + lead_len_, key, kKey);
+            std::memcpy(buf + lead_len_ + kKey, "\": ", colon);
+            out_.append(buf, lead_len_ + kKey + colon);
         } else {
             out_ += first_ ? "{\n" : ",\n";
             out_.append(static_cast<std::size_t>(current_ + indent_), ' ');
             out_ += '"';
-            out_ += key;  // the keys are our own plain ASCII names
+            out_.append(key, kKey);
             out_ += "\": ";
         }
         first_ = false;
@@ -105,10 +128,13 @@ private:
         out_ += ']';
     }
 
+    static constexpr std::size_t kLeadRoom = 64;
     std::string& out_;
     int indent_;
     int current_;
     bool first_ = true;
+    char lead_[kLeadRoom];
+    std::size_t lead_len_ = 0;
 };
 
 }  // namespace

@@ -124,3 +124,22 @@ TEST(JsonText, EveryByteIsEscapedWhereverItFallsInTheText) {
         }
     }
 }
+
+TEST(JsonText, ShortValuesAndGrowingTextKeepWhatCameBefore) {
+    // Values shorter than a word, and every length around one, each byte that may need escaping
+    // at each place; the text they are appended to grows from nothing, so it is moved as it goes.
+    std::vector<std::string> pieces = {"\"", "\\", "\n", "\x01", "\x7f", "é", std::string("\xff")};
+    std::string ours, want;
+    for (std::size_t len = 0; len <= 17; ++len) {
+        for (const auto& piece : pieces) {
+            for (std::size_t at = 0; at <= len; ++at) {
+                std::string text(len, 'k');
+                if (len > 0) text.insert(at, piece);
+                append_json_string(ours, text);
+                ours += ',';
+                want += json(text).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace) + ",";
+                ASSERT_EQ(ours, want) << "length " << len << ", byte " << static_cast<int>(piece[0]) << " at " << at;
+            }
+        }
+    }
+}

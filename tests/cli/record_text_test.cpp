@@ -54,6 +54,26 @@ TEST(RecordText, RoutinesMatchTheirJsonValue) {
     expect_same_text(full);
 }
 
+TEST(RecordText, DeepInsideAnIndentAsWell) {
+    // Key lines are put together in a fixed room; a record nested past it is written the long way.
+    Routine r;
+    r.id = "r1";
+    r.connectors = {{"c1", "gmail"}};
+    r.created_at = instant("2026-01-02T03:04:05Z");
+    r.updated_at = r.created_at;
+    for (int current : {0, 58, 59, 60, 61, 62, 100}) {
+        std::string ours;
+        append_record(ours, r, 2, current);
+        // The library's text, each line after the first moved `current` in.
+        std::string want;
+        for (char c : to_json(r).dump(2, ' ', false, kReplaceInvalid)) {
+            want += c;
+            if (c == '\n') want.append(static_cast<std::size_t>(current), ' ');
+        }
+        EXPECT_EQ(ours, want) << "at " << current;
+    }
+}
+
 TEST(RecordText, OutputsMatchTheirJsonValue) {
     RoutineOutput o;
     o.id = "o1";

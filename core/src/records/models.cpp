@@ -61,15 +61,75 @@ ojson to_json(const RoutineOutput& o) {
     return j.take();
 }
 
-std::vector<std::string> parse_string_array(std::string_view text) {
-    std::vector<std::string> out;
-    if (text == "[]") return out;  // the common case, without a parser
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Sets element `i` of `out` to `v`, growing `out` by one when `i` is its size.
+void put_at(std::vector<std::string>& out, std::size_t i, std::string_view v) {
+    if (i < out.size()) out[i].assign(v);
+    else out.emplace_back(v);
+}
+
+// Reads the plain form of the list (ASCII strings without escapes, JSON spaces between) without
+// the parser; false, `out` unspecified, for anything else, which the parser then decides.
+bool read_plain_string_array(std::string_view text, std::vector<std::string>& out) {
+    std::size_t at = 0, n = 0;
+    auto skip_space = [&] {
+        while (at < text.size() && is_json_space(text[at])) ++at;
+    };
+    skip_space();
+    if (at == text.size() || text[at++] != '[') return false;
+    skip_space();
+    if (at < text.size() && text[at] == ']') {
+        ++at;
+    } else {
+        for (;;) {
+            if (at == text.size() || text[at++] != '"') return false;
+            const std::size_t start = at;
+            while (at < text.size()) {
+                const auto c = static_cast<unsigned char>(text[at]);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++at;
+            }
+            if (at == text.size() || text[at] != '"') return false;
+            put_at(out, n++, text.substr(start, at - start));
+            ++at;
+            skip_space();
+            if (at == text.size()) return false;
+            if (text[at] == ']') {
+                ++at;
+                break;
+            }
+            if (text[at++] != ',') return false;
+            skip_space();
+        }
+    }
+    skip_space();
+    if (at != text.size()) return false;
+    out.resize(n);
+    return true;
+}
+
+}  // namespace
+
+void parse_string_array_into(std::string_view text, std::vector<std::string>& out) {
+    if (read_plain_string_array(text, out)) return;
+    out.clear();
     auto j = read_json_quietly(text);  // too deep or not JSON: not a list
-    if (!j || !j->is_array()) return out;
+    if (!j || !j->is_array()) return;
     for (const auto& v : *j) {
-        if (!v.is_string()) return {};  // not an array of strings: counts as empty
+        if (!v.is_string()) {  // not an array of strings: counts as empty
+            out.clear();
+            return;
+        }
         out.push_back(v.get<std::string>());
     }
+}
+
+std::vector<std::string> parse_string_array(std::string_view text) {
+    std::vector<std::string> out;
+    parse_string_array_into(text, out);
     return out;
 }
 

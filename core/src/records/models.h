@@ -217,5 +217,7 @@ ojson opt_time_json(const std::optional<Timestamp>& t);
 
 // A JSON array of strings in a text column; anything else counts as empty.
 std::vector<std::string> parse_string_array(std::string_view text);
+// The same into `out`, reusing its strings' storage: for loops over many rows.
+void parse_string_array_into(std::string_view text, std::vector<std::string>& out);
 
 }  // namespace orvane

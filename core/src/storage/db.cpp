@@ -233,6 +233,44 @@ std::optional<std::string> Row::text_of(int col, int type) {
     return std::string(v);
 }
 
+// The loops over many rows read through the column's value: one call to reach it, where each
+// sqlite3_column_* call reaches it again. The value is used on this connection's thread only.
+bool Row::assign_text(int col, sqlite3_value* value, std::string& out) {
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        fail(col, "invalid column type (expected text)");
+        return false;
+    }
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (!p) {
+        out.clear();
+        return true;
+    }
+    const std::string_view v(p, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+    if (is_valid_utf8(v)) out.assign(v);
+    else out = utf8_lossy(v);
+    return true;
+}
+
+void Row::text_into(int col, std::string& out) {
+    sqlite3_value* value = err_ ? nullptr : sqlite3_column_value(s_, col);
+    if (!value || sqlite3_value_type(value) == SQLITE_NULL) {
+        if (!err_) fail(col, "unexpected NULL value");
+        out.clear();
+        return;
+    }
+    if (!assign_text(col, value, out)) out.clear();
+}
+
+void Row::opt_text_into(int col, std::optional<std::string>& out) {
+    sqlite3_value* value = err_ ? nullptr : sqlite3_column_value(s_, col);
+    if (!value || sqlite3_value_type(value) == SQLITE_NULL) {
+        out.reset();
+        return;
+    }
+    if (!out) out.emplace();
+    if (!assign_text(col, value, *out)) out.reset();
+}
+
 std::optional<std::string> Row::opt_text(int col) {
     if (err_) return std::nullopt;
     const int type = sqlite3_column_type(s_, col);

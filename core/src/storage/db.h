@@ -13,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace orvane {
 
@@ -100,6 +101,9 @@ public:
     bool is_null(int col) const;
     std::string text(int col);                          // required
     std::optional<std::string> opt_text(int col);       // NULL gives nothing
+    // The same two reads into a caller's string, reusing its storage: for loops over many rows.
+    void text_into(int col, std::string& out);
+    void opt_text_into(int col, std::optional<std::string>& out);
     std::int64_t integer(int col);                      // required
     std::optional<std::int64_t> opt_integer(int col);
     double real(int col);
@@ -112,6 +116,7 @@ public:
 private:
     void fail(int col, const std::string& why);
     std::optional<std::string> text_of(int col, int type);
+    bool assign_text(int col, sqlite3_value* value, std::string& out);
     std::optional<std::int64_t> integer_of(int col, int type);
     sqlite3_stmt* s_;
     std::optional<DbError> err_;

@@ -1,5 +1,7 @@
 #include "routine_queries.h"
 
+#include <span>
+
 #include "bounded_json.h"
 
 namespace orvane {
@@ -55,48 +57,81 @@ struct RoutineColumns {
 };
 constexpr RoutineColumns kGetCols{17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
 
-// Builds the routine from the current row; `linked` is the list of linked connectors
-// to put first.
-Routine routine_from_row_parts(Row& row, const RoutineColumns& c, std::vector<RoutineConnector> linked) {
-    Routine r;
-    r.id = row.text(0);
-    r.name = row.text(1);
-    r.description = row.opt_text(2);
-    r.status = row.boolean(3) ? RoutineStatus::Active : RoutineStatus::Paused;
-    r.intelligence = intelligence_from_db(row.text(4));
-    r.source = row.text(5) == "recipe" ? RoutineSource::Recipe : RoutineSource::Prompt;
-    r.recipe_slug = row.opt_text(6);
-    r.system_prompt = row.text(7);
-    r.shared_memory_ids = parse_string_array(row.text(8));
-    r.cron_expr = row.text(9);
-    r.timezone = row.text(10);
-    r.trigger_type = trigger_type_from_db_str(row.text(11));
-    r.trigger_routine_id = row.opt_text(12);
-    r.trigger_app_id = row.opt_text(13);
-    if (auto cfg = row.opt_text(14)) {
-        // Unreadable (not JSON, or nested past the limit) is shown as none, as the record says.
-        auto j = read_ordered_json(*cfg);
-        r.trigger_config = j ? std::move(*j) : ojson(nullptr);
-    }
-    r.created_at = timestamp_or_now(row.text(15));
-    r.updated_at = timestamp_or_now(row.text(16));
+// Sets element `i` of a connector list, growing it by one when `i` is its size: a list read
+// row after row keeps its strings' storage.
+void put_connector(std::vector<RoutineConnector>& list, std::size_t i, std::string_view uuid_prefix,
+                   std::string_view uuid, std::string_view provider) {
+    if (i == list.size()) list.emplace_back();
+    auto& c = list[i];
+    c.uuid.assign(uuid_prefix);
+    c.uuid.append(uuid);
+    c.provider.assign(provider);
+}
 
-    r.connectors = std::move(linked);
-    for (auto& t : parse_string_array(row.text(c.builtin_tools))) r.connectors.push_back({"builtin:" + t, t});
+// Room for the columns read on the way to a field, kept from row to row for its storage.
+struct RowScratch {
+    std::string text;
+    std::vector<std::string> names;
+};
+
+// Fills `r` from the current row, every field, so one Routine can be read into again and again.
+// The first of `linked` comes before the built-in tools and the provider connectors, the rest
+// after them, as the rows of one join grouped by routine gave them.
+void read_routine_row(Row& row, const RoutineColumns& c, std::span<const RoutineConnector> linked, Routine& r,
+                      RowScratch& scratch) {
+    std::string& text = scratch.text;
+    row.text_into(0, r.id);
+    row.text_into(1, r.name);
+    row.opt_text_into(2, r.description);
+    r.status = row.boolean(3) ? RoutineStatus::Active : RoutineStatus::Paused;
+    row.text_into(4, text);
+    r.intelligence = intelligence_from_db(text);
+    row.text_into(5, text);
+    r.source = text == "recipe" ? RoutineSource::Recipe : RoutineSource::Prompt;
+    row.opt_text_into(6, r.recipe_slug);
+    row.text_into(7, r.system_prompt);
+    row.text_into(8, text);
+    parse_string_array_into(text, r.shared_memory_ids);
+    row.text_into(9, r.cron_expr);
+    row.text_into(10, r.timezone);
+    row.text_into(11, text);
+    r.trigger_type = trigger_type_from_db_str(text);
+    row.opt_text_into(12, r.trigger_routine_id);
+    row.opt_text_into(13, r.trigger_app_id);
+    r.trigger_config = nullptr;
+    if (!row.is_null(14)) {
+        row.text_into(14, text);
+        // Unreadable (not JSON, or nested past the limit) is shown as none, as the record says.
+        if (auto j = read_ordered_json(text)) r.trigger_config = std::move(*j);
+    }
+    row.text_into(15, text);
+    r.created_at = timestamp_or_now(text);
+    row.text_into(16, text);
+    r.updated_at = timestamp_or_now(text);
+
+    std::size_t n = 0;
+    if (!linked.empty()) put_connector(r.connectors, n++, "", linked.front().uuid, linked.front().provider);
+    row.text_into(c.builtin_tools, text);
+    parse_string_array_into(text, scratch.names);
+    for (const auto& t : scratch.names) put_connector(r.connectors, n++, "builtin:", t, t);
     r.allow_computer_control = row.boolean(c.allow_cc);
-    r.engine = row.opt_text(c.engine);
-    r.mode = row.text(c.mode);
-    r.success_criteria = row.opt_text(c.success);
+    row.opt_text_into(c.engine, r.engine);
+    row.text_into(c.mode, r.mode);
+    row.opt_text_into(c.success, r.success_criteria);
     r.max_iterations = static_cast<std::uint32_t>(row.integer(c.max_iter));
+    r.iteration_budget_tokens.reset();
     if (auto b = row.opt_integer(c.budget); b && *b >= 0) r.iteration_budget_tokens = static_cast<std::uint64_t>(*b);
-    r.write_mode = row.text(c.write_mode);
-    r.accent_color = row.opt_text(c.accent);
-    r.emoji = row.opt_text(c.emoji);
-    for (auto& p : parse_string_array(row.text(c.provider_conns))) r.connectors.push_back({"", p});
-    r.output_format = row.text(c.output_format);
+    row.text_into(c.write_mode, r.write_mode);
+    row.opt_text_into(c.accent, r.accent_color);
+    row.opt_text_into(c.emoji, r.emoji);
+    row.text_into(c.provider_conns, text);
+    parse_string_array_into(text, scratch.names);
+    for (const auto& p : scratch.names) put_connector(r.connectors, n++, "", "", p);
+    for (std::size_t i = 1; i < linked.size(); ++i) put_connector(r.connectors, n++, "", linked[i].uuid, linked[i].provider);
+    r.connectors.resize(n);
+    row.text_into(c.output_format, r.output_format);
     r.verify_output = row.boolean(c.verify);
-    r.lessons = row.opt_text(c.lessons);
-    return r;
+    row.opt_text_into(c.lessons, r.lessons);
 }
 
 DbResult<std::vector<RoutineConnector>> linked_connectors(const Db& db, const std::string& routine_id) {
@@ -136,7 +171,9 @@ DbResult<std::optional<Routine>> get_routine(const Db& db, const std::string& id
     auto linked = linked_connectors(db, id);
     if (!linked) return std::unexpected(linked.error());
     Row row(*st);
-    Routine r = routine_from_row_parts(row, kGetCols, std::move(*linked));
+    Routine r;
+    RowScratch scratch;
+    read_routine_row(row, kGetCols, *linked, r, scratch);
     if (row.error()) return std::unexpected(*row.error());
     return std::optional<Routine>{std::move(r)};
 }
@@ -152,38 +189,42 @@ DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)
     auto link_ready = links->step();
     if (!link_ready) return std::unexpected(link_ready.error());
     bool have_link = *link_ready;
+    // One record and one list of links, read into again for every row.
+    Routine r;
+    std::vector<RoutineConnector> linked;
+    std::string owner;
+    RowScratch scratch;
     while (true) {
         auto more = routines->step();
         if (!more) return std::unexpected(more.error());
         if (!*more) break;
         Row row(*routines);
-        const std::string id = row.text(0);
+        row.text_into(0, r.id);
         if (row.error()) return std::unexpected(*row.error());
         // The links of this routine, in connector order; those of routines that are not
         // there are passed over, as the join passes over them.
-        std::vector<RoutineConnector> linked;
+        std::size_t n = 0;
         while (have_link) {
             Row link(*links);
-            auto owner = link.opt_text(0);
-            if (link.error()) return std::unexpected(*link.error());
-            if (owner && *owner > id) break;
-            if (owner && *owner == id) {
-                auto cid = link.opt_text(1);
-                auto provider = link.opt_text(2);
+            if (!link.is_null(0)) {
+                link.text_into(0, owner);
+                const int order = owner.compare(r.id);
                 if (link.error()) return std::unexpected(*link.error());
-                if (cid && provider) linked.push_back(RoutineConnector{std::move(*cid), std::move(*provider)});
+                if (order > 0) break;
+                if (order == 0 && !link.is_null(1) && !link.is_null(2)) {
+                    if (n == linked.size()) linked.emplace_back();
+                    link.text_into(1, linked[n].uuid);
+                    link.text_into(2, linked[n].provider);
+                    if (link.error()) return std::unexpected(*link.error());
+                    ++n;
+                }
             }
             auto next = links->step();
             if (!next) return std::unexpected(next.error());
             have_link = *next;
         }
-        // The first linked connector comes before the built-in tools and the provider
-        // connectors, the rest after them, as the rows of one join grouped by routine gave them.
-        std::vector<RoutineConnector> first;
-        if (!linked.empty()) first.push_back(std::move(linked.front()));
-        Routine r = routine_from_row_parts(row, kGetCols, std::move(first));
+        read_routine_row(row, kGetCols, std::span(linked.data(), n), r, scratch);
         if (row.error()) return std::unexpected(*row.error());
-        for (std::size_t i = 1; i < linked.size(); ++i) r.connectors.push_back(std::move(linked[i]));
         visit(r);
     }
     return {};

@@ -26,7 +26,32 @@ std::size_t utf8_char_length(std::string_view s) {
     return len;
 }
 
+namespace {
+
+// Whether every byte is ASCII, eight at a time; the last eight are read as one word, overlapping
+// the ones before, so a short column costs a word or two, not a loop over its bytes.
+bool is_ascii(std::string_view s) {
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    if (n < 8) {
+        unsigned char any = 0;
+        for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+        return any < 0x80;
+    }
+    std::uint64_t w;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (w & kHighs) return false;
+    }
+    std::memcpy(&w, p + n - 8, 8);
+    return (w & kHighs) == 0;
+}
+
+}  // namespace
+
 bool is_valid_utf8(std::string_view s) {
+    if (is_ascii(s)) return true;
     std::size_t i = 0, n = s.size();
     while (i < n) {
         // Most text is ASCII: skip it eight bytes at a time.

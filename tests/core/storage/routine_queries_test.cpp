@@ -65,6 +65,50 @@ TEST(RoutineList, LinksMergeIntoTheirRoutinesInTheJoinsOrder) {
     EXPECT_TRUE(sqlite3_get_autocommit(db->handle()));
 }
 
+TEST(RoutineList, EachRoutineHasOnlyItsOwnFields) {
+    // The list is read into one record row after row: a field set by one routine must not be
+    // left standing in the next, whose column is empty.
+    auto db = Db::open_readwrite(":memory:");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(orvane::testing::create_app_schema(*db));
+    std::string sql = "PRAGMA foreign_keys = OFF;"
+                      "INSERT INTO connectors (id, provider, created_at, updated_at) VALUES ('c1', 'p1', 'x', 'x');";
+    sql += "INSERT INTO routines (id, name, description, system_prompt, shared_memory_ids, trigger_config, "
+           "iteration_budget_tokens, emoji, lessons, engine, builtin_tools, provider_connectors, created_at, updated_at) "
+           "VALUES ('a', 'full', 'a long description that needs the heap', 'p', '[\"m1\",\"m2\"]', "
+           "'{\"path\":\"/x\"}', 500, 'x', 'learnt', 'direct', '[\"web\",\"files\"]', '[\"gmail\"]', "
+           "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');";
+    sql += routine_row("b", "NULL", "NULL");
+    sql += link_row("a", "c1");
+    ASSERT_TRUE(db->exec(sql));
+
+    auto list = list_routines(*db);
+    ASSERT_TRUE(list) << list.error().message;
+    ASSERT_EQ(list->size(), 2u);
+    const Routine& full = (*list)[0];
+    EXPECT_EQ(full.description, "a long description that needs the heap");
+    EXPECT_EQ(full.shared_memory_ids, (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_EQ(full.trigger_config, ojson::parse(R"({"path":"/x"})"));
+    EXPECT_EQ(full.iteration_budget_tokens, 500u);
+    EXPECT_EQ(connectors_of(full), "c1/p1 builtin:web/web builtin:files/files /gmail");
+
+    const Routine& bare = (*list)[1];
+    EXPECT_EQ(bare.id, "b");
+    EXPECT_EQ(bare.name, "n-b");
+    EXPECT_EQ(bare.description, std::nullopt);
+    EXPECT_TRUE(bare.shared_memory_ids.empty());
+    EXPECT_TRUE(bare.trigger_config.is_null());
+    EXPECT_EQ(bare.iteration_budget_tokens, std::nullopt);
+    EXPECT_EQ(bare.emoji, std::nullopt);
+    EXPECT_EQ(bare.lessons, std::nullopt);
+    EXPECT_EQ(bare.engine, std::nullopt);
+    EXPECT_EQ(connectors_of(bare), "");
+    // And the one routine read alone is the same as in the list.
+    auto alone = get_routine(*db, "a");
+    ASSERT_TRUE(alone && *alone);
+    EXPECT_EQ(to_json(**alone), to_json(full));
+}
+
 TEST(RoutineList, ReadsInsideATransactionTheCallerHolds) {
     auto db = Db::open_readwrite(":memory:");
     ASSERT_TRUE(db);

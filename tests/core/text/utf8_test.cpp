@@ -24,6 +24,22 @@ TEST(IsValidUtf8, AcceptsWellFormedRejectsTheRest) {
     for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << ::testing::PrintToString(c.text);
 }
 
+TEST(IsValidUtf8, FindsOneBadOrWideByteAtAnyPlace) {
+    // ASCII is settled a word at a time, the last word overlapping the one before: a byte from
+    // 0x80 up anywhere, at every length around a word, must still reach the full check.
+    for (std::size_t len = 1; len <= 26; ++len) {
+        for (std::size_t at = 0; at < len; ++at) {
+            std::string text(len, 'a');
+            text[at] = '\xFF';
+            ASSERT_FALSE(is_valid_utf8(text)) << "length " << len << ", at " << at;
+            text.replace(at, 1, "\xC3\xA9");
+            ASSERT_TRUE(is_valid_utf8(text)) << "length " << len << ", at " << at;
+            text.erase(at + 1, 1);  // the lead byte alone
+            ASSERT_FALSE(is_valid_utf8(text)) << "length " << len << ", at " << at;
+        }
+    }
+}
+
 TEST(CharCount, CountsScalarValuesAndPrefixesByThem) {
     std::string_view s = "a\xC3\xA9\xE2\x80\x94\xF0\x9F\x93\xA5z";  // a é — 📥 z
     EXPECT_EQ(char_count(s), 5u);
