@@ -84,9 +84,11 @@ private:
             auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
             out_.append(buf, end);
         } else if constexpr (std::is_same_v<V, Timestamp>) {
-            out_ += '"';
-            out_ += to_rfc3339_utc(v);  // digits and punctuation only
-            out_ += '"';
+            char buf[kRfc3339Room + 2];  // digits and punctuation only, between quotes
+            buf[0] = '"';
+            const std::size_t n = put_rfc3339_utc(v, buf + 1);
+            buf[n + 1] = '"';
+            out_.append(buf, n + 2);
         } else if constexpr (std::is_same_v<V, std::vector<RoutineConnector>>) {
             list_text(v, [&](const RoutineConnector& c, int at) {
                 TextRecord one(out_, indent_, at);

@@ -82,7 +82,7 @@ void put_timestamp_digits(char* p, unsigned long long v, int n) {
 }
 }  // namespace
 
-std::string to_rfc3339_utc(Timestamp t) {
+std::size_t put_rfc3339_utc(Timestamp t, char* buf) {
     using namespace std::chrono;
     auto day = floor<days>(t);
     date::year_month_day ymd{day};
@@ -91,7 +91,6 @@ std::string to_rfc3339_utc(Timestamp t) {
     // Written digit by digit: this runs for every timestamp of every listing, where a
     // formatted print cost a sixth of a long list's time. Nanoseconds since 1970 in 64 bits
     // reach the years 1677 to 2262, so a year is always four digits.
-    char buf[32];  // "YYYY-MM-DDTHH:MM:SS.nnnnnnnnnZ"
     put_timestamp_digits(buf, static_cast<unsigned>(static_cast<int>(ymd.year())), 4);
     buf[4] = '-';
     put_timestamp_digits(buf + 5, static_cast<unsigned>(ymd.month()), 2);
@@ -114,7 +113,12 @@ std::string to_rfc3339_utc(Timestamp t) {
         n += static_cast<std::size_t>(digits);
     }
     buf[n++] = 'Z';
-    return std::string(buf, n);
+    return n;
+}
+
+std::string to_rfc3339_utc(Timestamp t) {
+    char buf[32];
+    return std::string(buf, put_rfc3339_utc(t, buf));
 }
 
 std::string format_time_point(Timestamp t, const char* fmt, int offset_seconds) {

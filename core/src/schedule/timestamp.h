@@ -23,6 +23,10 @@ Timestamp timestamp_or_now(std::string_view text);
 
 // RFC 3339 in UTC with a "Z" suffix; fractional seconds only when present, in 3, 6 or 9 digits.
 std::string to_rfc3339_utc(Timestamp t);
+// The same text written at `buf`, which has room for kRfc3339Room bytes; returns its length. The
+// listings write one for every timestamp of every row, without a string each.
+inline constexpr std::size_t kRfc3339Room = 32;  // "YYYY-MM-DDTHH:MM:SS.nnnnnnnnnZ" and more
+std::size_t put_rfc3339_utc(Timestamp t, char* buf);
 
 // strftime-style formatting of the instant shifted by offset_seconds.
 std::string format_time_point(Timestamp t, const char* fmt, int offset_seconds = 0);
