@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "knowledge/knowledge_printers.h"
+#include "db.h"
 #include "knowledge_queries.h"
 #include "lookups.h"
 
@@ -65,6 +66,9 @@ SearchResult<SearchHits<LibrarySearchHit>> search_library_items(const KnowledgeS
 LookupResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
+    // The page and its total read one commit, and take the file's lock once between them.
+    auto snapshot = ReadTransaction::begin(*db);
+    if (!snapshot) return std::unexpected(LookupError::database(snapshot.error()));
     auto meetings = list_meetings(*db, sql_limit(limit));
     if (!meetings) return std::unexpected(LookupError::database(meetings.error()));
     ListPage<Meeting> page{std::move(*meetings), std::nullopt};
@@ -79,6 +83,8 @@ LookupResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit) {
 ActionResult<ListPage<LibraryItem>> list_library(const LibraryListRequest& request) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
+    auto snapshot = ReadTransaction::begin(*db);
+    if (!snapshot) return std::unexpected(LookupError::database(snapshot.error()));
     if (request.kind) {
         auto kinds = library_kinds(*db);
         if (!kinds) return std::unexpected(LookupError::database(kinds.error()));
