@@ -16,7 +16,7 @@
  */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
-#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -64,8 +64,15 @@ static size_t read_answer(void) {
             pending = realloc(pending, pending_cap);
             if (!pending) die("out of memory");
         }
+        if (polling) {
+            /* poll() with no timeout looks at the pipe without taking its lock, where a read
+             * spinning on an empty pipe would hold up the writer filling it. */
+            struct pollfd p = {from_child, POLLIN, 0};
+            while (poll(&p, 1, 0) == 0) {
+            }
+        }
         ssize_t n = read(from_child, pending + pending_len, pending_cap - pending_len);
-        if (n < 0 && (errno == EINTR || (polling && errno == EAGAIN))) continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) die("the program ended early");
         pending_len += (size_t)n;
     }
@@ -127,7 +134,6 @@ int main(int argc, char** argv) {
     close(out_pipe[1]);
     to_child = in_pipe[1];
     from_child = out_pipe[0];
-    if (polling && fcntl(from_child, F_SETFL, fcntl(from_child, F_GETFL) | O_NONBLOCK) != 0) die("no polling");
 
     for (int i = 0; i < lines; ++i)
         for (long w = 0; w < warmup; ++w) {  /* the connection, the caches */
