@@ -41,14 +41,18 @@ std::string friendly(const ClientError& error);
 
 // A record's JSON form (as --json prints it) with its members in key order, as every object the
 // server writes.
+// The value of `form` with its objects' members in key order, its strings moved rather than
+// copied (the library's own conversion copies every one).
+nlohmann::json sorted_form(nlohmann::ordered_json&& form);
+
 template <class T>
 nlohmann::json sorted(const T& record) {
     if constexpr (requires { { to_json(record) } -> std::convertible_to<nlohmann::ordered_json>; }) {
-        return nlohmann::json(nlohmann::ordered_json(to_json(record)));
+        return sorted_form(nlohmann::ordered_json(to_json(record)));
     } else {
         nlohmann::ordered_json form;
         to_json(form, record);
-        return nlohmann::json(form);
+        return sorted_form(std::move(form));
     }
 }
 template <class T>
