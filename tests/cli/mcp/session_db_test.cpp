@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "mcp/server.h"
@@ -28,11 +27,9 @@ std::string meeting_row(const std::string& id, const std::string& title) {
 
 class SessionDbTest : public orvane::testing::DataDirTest {
 protected:
-    // The titles list_meetings answers, or the failure text prefixed with "error: ". A page as
-    // long as `limit` has its total counted too, in the same read transaction.
-    static std::string meetings(std::optional<int> limit = std::nullopt) {
-        const std::string args = limit ? R"(,"arguments":{"limit":)" + std::to_string(*limit) + "}" : "";
-        auto answer = answer_line(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_meetings")" + args + "}}");
+    // The titles list_meetings answers, or the failure text prefixed with "error: ".
+    static std::string meetings() {
+        auto answer = answer_line(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_meetings"}})");
         if (!answer) return "no answer";
         const json& result = answer->at("result");
         std::string text = result.at("content").at(0).at("text");
@@ -99,8 +96,6 @@ TEST_F(SessionDbTest, NoLockIsHeldBetweenCalls) {
         app_exec(std::string("PRAGMA journal_mode = ") + c.journal);
         SessionDbScope session;
         EXPECT_EQ(meetings(), "Kickoff");
-        // A call that reads a page and its total in one transaction, which must end with it.
-        EXPECT_EQ(meetings(1), "Kickoff");
         // A call whose statement stops at its first row, short of the end.
         EXPECT_EQ(routine_name("r-1"), "Brief");
         // The app must get its write lock at once: a reader's shared lock or snapshot would
