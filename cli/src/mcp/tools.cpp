@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
+#include "json_text.h"
 #include "mcp/argument_check.h"
 #include "mcp/catalogue.h"
 #include "mcp/server.h"
@@ -32,7 +33,9 @@ json outcome_result(Outcome&& outcome, Revision revision) {
     if (!outcome) return text_result(outcome.error(), true);
     std::string text;
     try {
-        text = dump_pretty(*outcome);
+        // Room for a typical answer at once: growing by doubling copies it several times over.
+        text.reserve(kAnswerReserve);
+        append_json(text, *outcome, 2);
     } catch (const std::exception& e) {
         return text_result(fmt::format("failed to encode the result: {}", json_error_text(e)), true);
     }

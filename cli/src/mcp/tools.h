@@ -17,6 +17,9 @@
 
 namespace orvane::mcp {
 
+// What the text of one answer is given to start with; most fit.
+inline constexpr std::size_t kAnswerReserve = 16 * 1024;
+
 // The answer to one tools/call; `params` is nullptr when the call had no object params. The
 // result takes the shape of the request's revision (2025-03-26 when none is given).
 nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params);
