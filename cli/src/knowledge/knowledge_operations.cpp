@@ -1,8 +1,10 @@
 #include "knowledge/knowledge_operations.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "knowledge/knowledge_printers.h"
+#include "db.h"
 #include "knowledge_queries.h"
 #include "lookups.h"
 
@@ -62,13 +64,20 @@ SearchResult<SearchHits<LibrarySearchHit>> search_library_items(const KnowledgeS
         request, [](const Db& db, const std::string& q, std::int64_t n) { return search_library(db, q, n); });
 }
 
-LookupResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit) {
+LookupResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit, PageTotal total) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
+    // The page and its total read one commit, and take the file's lock once between them.
+    std::optional<ReadTransaction> snapshot;
+    if (total == PageTotal::Counted) {
+        auto begun = ReadTransaction::begin(*db);
+        if (!begun) return std::unexpected(LookupError::database(begun.error()));
+        snapshot.emplace(std::move(*begun));
+    }
     auto meetings = list_meetings(*db, sql_limit(limit));
     if (!meetings) return std::unexpected(LookupError::database(meetings.error()));
     ListPage<Meeting> page{std::move(*meetings), std::nullopt};
-    if (page.records.size() >= limit) {
+    if (total == PageTotal::Counted && page.records.size() >= limit) {
         auto count = count_meetings(*db);
         if (!count) return std::unexpected(LookupError::database(count.error()));
         page.total = static_cast<std::uint64_t>(*count);
@@ -79,6 +88,8 @@ LookupResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit) {
 ActionResult<ListPage<LibraryItem>> list_library(const LibraryListRequest& request) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
+    auto snapshot = ReadTransaction::begin(*db);
+    if (!snapshot) return std::unexpected(LookupError::database(snapshot.error()));
     if (request.kind) {
         auto kinds = library_kinds(*db);
         if (!kinds) return std::unexpected(LookupError::database(kinds.error()));

@@ -49,7 +49,11 @@ struct ListPage {
     std::optional<std::uint64_t> total;
 };
 
-LookupResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit);
+// Whether a full page also counts every record, a second read: the command prints the total,
+// the MCP tool has no place for it.
+enum class PageTotal { Counted, Skipped };
+
+LookupResult<ListPage<Meeting>> list_recorded_meetings(std::uint64_t limit, PageTotal total = PageTotal::Counted);
 
 struct LibraryListRequest {
     std::uint64_t limit = kDefaultLibraryLimit;

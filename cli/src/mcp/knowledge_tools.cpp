@@ -32,7 +32,8 @@ ToolOutcome tool_search_memory(const json& args) {
 }
 
 ToolOutcome tool_list_meetings(const json& args) {
-    auto page = list_recorded_meetings(static_cast<std::uint64_t>(count(args, "limit", kDefaultMeetingsLimit)));
+    auto page = list_recorded_meetings(static_cast<std::uint64_t>(count(args, "limit", kDefaultMeetingsLimit)),
+                                       PageTotal::Skipped);
     if (!page) return std::unexpected(friendly(page.error()));
     return sorted_list(page->records);
 }

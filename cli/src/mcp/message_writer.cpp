@@ -1,5 +1,9 @@
 #include "mcp/message_writer.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "output.h"
 
 namespace orvane::mcp {
@@ -32,6 +36,25 @@ void MessageWriter::close() {
 bool MessageWriter::failed() const {
     std::lock_guard lock(mutex_);
     return failed_;
+}
+
+FdOstream::FdOstream(int fd) : std::ostream(nullptr), buf_(fd) { rdbuf(&buf_); }
+
+FdOstream::Buf::int_type FdOstream::Buf::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+}
+
+std::streamsize FdOstream::Buf::xsputn(const char* s, std::streamsize n) {
+    std::streamsize done = 0;
+    while (done < n) {
+        ssize_t wrote = ::write(fd_, s + done, static_cast<std::size_t>(n - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += wrote;
+    }
+    return done;
 }
 
 }  // namespace orvane::mcp

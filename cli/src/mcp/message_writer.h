@@ -31,4 +31,26 @@ private:
     bool failed_ = false;
 };
 
+// Standard output as the server writes it: unbuffered, each write handed to the system whole,
+// so a line goes out in one system call however long it is (a stdio stream cuts a line longer
+// than its buffer in two). A short or failed write sets badbit.
+class FdOstream final : public std::ostream {
+public:
+    explicit FdOstream(int fd);
+
+private:
+    class Buf final : public std::streambuf {
+    public:
+        explicit Buf(int fd) : fd_(fd) {}
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+    private:
+        int fd_;
+    };
+    Buf buf_;
+};
+
 }  // namespace orvane::mcp

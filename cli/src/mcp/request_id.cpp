@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "json_text.h"
 #include "output.h"
 
 namespace orvane::mcp {
@@ -153,8 +154,22 @@ std::vector<std::optional<std::string>> exact_id_texts(std::string_view text) {
     return std::move(capture.ids);
 }
 
+namespace {
+
+// The compact text of an answer, given room for a typical one at once: growing by doubling
+// would copy it several times over.
+std::string answer_compact(const json& envelope) {
+    constexpr std::size_t kTypicalAnswer = 24 * 1024;
+    std::string text;
+    text.reserve(kTypicalAnswer);
+    append_json(text, envelope, -1);
+    return text;
+}
+
+}  // namespace
+
 std::string envelope_text(const json& envelope, const std::optional<std::string>& id_text) {
-    if (!id_text || !envelope.is_object() || !envelope.contains("id")) return dump_compact(envelope);
+    if (!id_text || !envelope.is_object() || !envelope.contains("id")) return answer_compact(envelope);
     // Keys come out in byte order: a result envelope opens with its id, an error envelope ends
     // with its id and "jsonrpc", so the id's place is fixed and nothing else is touched.
     json copy = envelope;

@@ -426,7 +426,8 @@ int serve() {
     const Io& io = current_io();
     FdLineReader reader(::fileno(io.in));
     std::fflush(io.out);
-    FileOstream out(io.out), err(io.err);
+    FdOstream out(::fileno(io.out));
+    FileOstream err(io.err);
     return serve_lines(reader, out, err, LongCallLimits{}, kMaxLineBytes);
 }
 

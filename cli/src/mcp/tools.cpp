@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "answer_fields.h"
+#include "json_text.h"
 #include "mcp/argument_check.h"
 #include "mcp/catalogue.h"
 #include "mcp/server.h"
@@ -32,7 +33,9 @@ json outcome_result(Outcome&& outcome, Revision revision) {
     if (!outcome) return text_result(outcome.error(), true);
     std::string text;
     try {
-        text = dump_pretty(*outcome);
+        // Room for a typical answer at once: growing by doubling copies it several times over.
+        text.reserve(kAnswerReserve);
+        append_json(text, *outcome, 2);
     } catch (const std::exception& e) {
         return text_result(fmt::format("failed to encode the result: {}", json_error_text(e)), true);
     }
@@ -43,6 +46,27 @@ json outcome_result(Outcome&& outcome, Revision revision) {
 }
 
 }  // namespace
+
+json sorted_form(nlohmann::ordered_json&& form) {
+    switch (form.type()) {
+        case json::value_t::object: {
+            json out = json::object();
+            // The first of two equal keys wins, as in the library's conversion.
+            for (auto& [key, value] : form.items()) out.emplace(key, sorted_form(std::move(value)));
+            return out;
+        }
+        case json::value_t::array: {
+            json out = json::array();
+            out.get_ref<json::array_t&>().reserve(form.size());
+            for (auto& value : form) out.push_back(sorted_form(std::move(value)));
+            return out;
+        }
+        case json::value_t::string:
+            return json(std::move(form.get_ref<std::string&>()));
+        default:
+            return json(form);  // a number keeps its kind, a null, a boolean
+    }
+}
 
 ToolHandler find_handler(std::string_view name) {
     auto tool = find_tool(name);

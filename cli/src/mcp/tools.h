@@ -17,6 +17,9 @@
 
 namespace orvane::mcp {
 
+// What the text of one answer is given to start with; most fit.
+inline constexpr std::size_t kAnswerReserve = 16 * 1024;
+
 // The answer to one tools/call; `params` is nullptr when the call had no object params. The
 // result takes the shape of the request's revision (2025-03-26 when none is given).
 nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params);
@@ -41,14 +44,18 @@ std::string friendly(const ClientError& error);
 
 // A record's JSON form (as --json prints it) with its members in key order, as every object the
 // server writes.
+// The value of `form` with its objects' members in key order, its strings moved rather than
+// copied (the library's own conversion copies every one).
+nlohmann::json sorted_form(nlohmann::ordered_json&& form);
+
 template <class T>
 nlohmann::json sorted(const T& record) {
     if constexpr (requires { { to_json(record) } -> std::convertible_to<nlohmann::ordered_json>; }) {
-        return nlohmann::json(nlohmann::ordered_json(to_json(record)));
+        return sorted_form(nlohmann::ordered_json(to_json(record)));
     } else {
         nlohmann::ordered_json form;
         to_json(form, record);
-        return nlohmann::json(form);
+        return sorted_form(std::move(form));
     }
 }
 template <class T>

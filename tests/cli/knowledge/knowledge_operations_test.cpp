@@ -147,6 +147,10 @@ TEST_F(KnowledgeOperations, ListingsCountTheTotalOnlyWhenThePageIsFull) {
         ASSERT_TRUE(listed.has_value());
         EXPECT_EQ(listed->records.size(), c.shown);
         EXPECT_EQ(listed->total, c.total);
+        auto uncounted = list_recorded_meetings(c.limit, PageTotal::Skipped);
+        ASSERT_TRUE(uncounted.has_value());
+        EXPECT_EQ(uncounted->records.size(), c.shown);
+        EXPECT_EQ(uncounted->total, std::nullopt);
         auto shelf = list_library({c.limit, std::nullopt});
         ASSERT_TRUE(shelf.has_value());
         EXPECT_EQ(shelf->records.size(), c.shown);
