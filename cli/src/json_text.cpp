@@ -53,49 +53,57 @@ constexpr std::uint64_t escape_marks(std::uint64_t w) {
 
 // Writes `s` quoted and escaped, checking on the way that it is UTF-8 (bytes from 0x80 up pass
 // through unchanged); false, with `out` partly written, when it is not. Eight bytes are looked at
-// a time, and the first that needs a look is found at once: text written as JSON already (a
-// tool's pretty result inside its envelope) has an escape every few bytes.
+// a time, and the first that needs a look is found at once. The text is put together in a buffer
+// on the stack and appended a kilobyte at a time: text written as JSON already (a tool's pretty
+// result inside its envelope) has an escape every few bytes, each of which was an append.
 bool append_escaped(std::string& out, std::string_view s) {
-    out += '"';
+    constexpr std::size_t kRoom = 1024;
+    char buf[kRoom];
+    std::size_t n = 0;
+    buf[n++] = '"';
     const char* p = s.data();
     const char* const end = p + s.size();
-    const char* run = p;  // start of the bytes not yet copied
     while (p < end) {
+        if (n > kRoom - 8) {  // room for the most one turn writes: a word
+            out.append(buf, n);
+            n = 0;
+        }
         if constexpr (std::endian::native == std::endian::little) {
             if (end - p >= 8) {
                 std::uint64_t w;
                 std::memcpy(&w, p, 8);
                 const std::uint64_t marks = escape_marks(w) | (w & kByteHighs);
-                if (marks == 0) {
-                    p += 8;
-                    continue;
-                }
-                p += std::countr_zero(marks) >> 3;  // the first byte in memory is the lowest
+                const std::size_t plain = marks == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(marks) >> 3);
+                std::memcpy(buf + n, p, 8);  // the bytes past `plain` are written over next
+                n += plain;
+                p += plain;
+                if (plain == 8) continue;
             }
         }
         const auto c = static_cast<unsigned char>(*p);
         if (c >= 128) {
             const std::size_t len = utf8_char_length({p, static_cast<std::size_t>(end - p)});
             if (len == 0) return false;
+            std::memcpy(buf + n, p, len);
+            n += len;
             p += len;
             continue;
         }
+        ++p;
         if (!kEscapes[c]) {
-            ++p;
-            continue;
-        }
-        out.append(run, static_cast<std::size_t>(p - run));
-        if (*kEscapes[c]) {
-            out.append(kEscapes[c], 2);  // every short escape is two bytes
+            buf[n++] = static_cast<char>(c);
+        } else if (*kEscapes[c]) {
+            std::memcpy(buf + n, kEscapes[c], 2);  // every short escape is two bytes
+            n += 2;
         } else {
             constexpr char kHex[] = "0123456789abcdef";
             const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            out.append(u, 6);
+            std::memcpy(buf + n, u, 6);
+            n += 6;
         }
-        run = ++p;
     }
-    out.append(run, static_cast<std::size_t>(end - run));
-    out += '"';
+    buf[n++] = '"';
+    out.append(buf, n);
     return true;
 }
 

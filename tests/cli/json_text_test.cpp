@@ -143,3 +143,16 @@ TEST(JsonText, ShortValuesAndGrowingTextKeepWhatCameBefore) {
         }
     }
 }
+
+TEST(JsonText, LongTextAcrossTheWritersBufferMatchesTheLibrary) {
+    // Escaped text is put together a kilobyte at a time: escapes of every width and multi-byte
+    // characters must come out whole on each side of every seam.
+    const std::vector<std::string> pieces = {"abcdefghijk", "\"", "\\n", "\x01", "é", "🎉", "plain run of text "};
+    for (std::size_t shift = 0; shift < 12; ++shift) {
+        std::string text(shift, 'x');
+        for (std::size_t i = 0; text.size() < 5000; ++i) text += pieces[(i * 7 + shift) % pieces.size()];
+        std::string ours;
+        append_json_string(ours, text);
+        ASSERT_EQ(ours, json(text).dump()) << "shift " << shift;
+    }
+}
