@@ -1,5 +1,10 @@
 #include "output_spool.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -7,18 +12,116 @@
 #include <fmt/format.h>
 
 #include "output.h"
+#include "output_status.h"
 
 namespace orvane {
 
-OutputSpool::~OutputSpool() { close_file(); }
+namespace {
+
+// Writes as much of `text` as the pipe or socket `fd` takes without waiting. Its open file may
+// be shared with other processes, so it is non-blocking only for these writes, with signals
+// held meanwhile so none can end the program between setting the flag and clearing it (one
+// that arrives is delivered just after). Returns the bytes written; a failed write is noted as
+// stdout's failure and ends the passing, as a failed stdio write does.
+std::size_t write_without_waiting(int fd, std::string_view text, bool& failed) {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool set = flags >= 0 && (flags & O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    std::size_t done = 0;
+    if (set || (flags >= 0 && (flags & O_NONBLOCK) != 0)) {
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                note_stdout_failure(errno);
+                failed = true;
+            }
+            break;
+        }
+    }
+    const int saved = errno;
+    if (set) ::fcntl(fd, F_SETFL, flags);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = saved;
+    return done;
+}
+
+}  // namespace
+
+OutputSpool::~OutputSpool() {
+    close_file();
+    if (line_open_ && !stdout_failed()) out("\n");
+}
 
 void OutputSpool::close_file() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
 }
 
+void OutputSpool::decide() {
+    const Io& io = current_io();
+    passing_ = Passing::Held;
+    if (io.out_is_terminal || stdout_failed()) return;
+    struct stat st {};
+    const int fd = ::fileno(io.out);
+    if (fd < 0 || ::fstat(fd, &st) != 0) return;
+    if (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) {
+        // A file or a device that is not a terminal (/dev/null) takes every write at once.
+        passing_ = Passing::Blocking;
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        passing_ = Passing::Nonblocking;
+        // What stdio holds goes first, so the bytes stay in order.
+        if (std::fflush(io.out) != 0) passing_ = Passing::Held;
+    }
+}
+
+// Sends the front of `text` that the reader takes now, and removes it from `text`.
+void OutputSpool::pass(std::string_view& text) {
+    if (text.empty()) return;
+    std::size_t n = 0;
+    if (passing_ == Passing::Blocking) {
+        out(text);
+        n = text.size();
+    } else {
+        bool failed = false;
+        n = write_without_waiting(::fileno(current_io().out), text, failed);
+        if (failed) passing_ = Passing::Held;
+    }
+    if (n > 0) {
+        passed_ += n;
+        line_open_ = text[n - 1] != '\n';
+    }
+    text.remove_prefix(n);
+}
+
 void OutputSpool::write(std::string_view text) {
     if (text.empty() || file_errno_ != 0) return;
+    if (passing_ == Passing::Undecided) decide();
+    // Nothing may overtake what is held; once the file holds some, all waits for the release.
+    if (passing_ != Passing::Held && !file_) {
+        if (sent_ < memory_.size()) {
+            std::string_view waiting(memory_.data() + sent_, memory_.size() - sent_);
+            pass(waiting);
+            sent_ = memory_.size() - waiting.size();
+            if (sent_ == memory_.size()) memory_.clear(), sent_ = 0;
+        }
+        if (sent_ == memory_.size()) pass(text);
+        if (text.empty()) return;
+    }
+    hold(text);
+}
+
+void OutputSpool::hold(std::string_view text) {
+    if (!file_ && sent_ > 0) {
+        memory_.erase(0, sent_);
+        sent_ = 0;
+    }
     if (!file_ && (no_file_ || memory_.size() + text.size() <= memory_bytes_)) {
         memory_ += text;
         return;
@@ -41,6 +144,8 @@ std::expected<void, std::string> OutputSpool::release(Text text) {
     auto failed = [this](int e) {
         close_file();
         memory_.clear();
+        sent_ = 0;
+        line_open_ = false;
         return std::unexpected(fmt::format("could not hold the output in a temporary file: {}", std::strerror(e)));
     };
     if (file_errno_ != 0) return failed(file_errno_);
@@ -49,9 +154,11 @@ std::expected<void, std::string> OutputSpool::release(Text text) {
         if (std::fflush(file_) != 0) return failed(errno != 0 ? errno : EIO);
         std::rewind(file_);
     }
-    write(memory_);
+    write(std::string_view(memory_).substr(sent_));
     memory_.clear();
     memory_.shrink_to_fit();
+    sent_ = 0;
+    line_open_ = false;  // the whole output is out: its end is the command's
     if (!file_) return {};
     std::vector<char> chunk(1 << 16);
     for (;;) {

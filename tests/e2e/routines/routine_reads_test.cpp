@@ -277,3 +277,32 @@ TEST(OpenDb, BadRowsEndInTheErrorReportNotAPartialDocument) {
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.name;
     }
 }
+
+TEST(OpenDb, ABadRowAfterPartOfALongListWentOutEndsItsLineThenTheError) {
+    // A long list goes out as it is read; a row that cannot be read after part of it went out
+    // leaves the array unclosed, ends its line, and the error follows on a line of its own.
+    e2e::TempDir dir;
+    e2e::seed(dir.path(), {"--routines", "3000", "--outputs", "10"});
+    {
+        auto db = orvane::Db::open_readwrite(dir.path() / "orvane.db");
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                             "'system_prompt TEXT NOT NULL', 'system_prompt TEXT') WHERE name = 'routines';"
+                             "PRAGMA writable_schema=OFF;"));
+    }
+    {
+        auto db = orvane::Db::open_readwrite(dir.path() / "orvane.db");
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("UPDATE routines SET system_prompt = NULL WHERE id = (SELECT MAX(id) FROM routines)"));
+    }
+    Result r = e2e::orvane(dir.path(), {"list", "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unexpected NULL value at index: 7, name: system_prompt"), std::string::npos) << r.err;
+    ASSERT_GT(r.out.size(), 1u << 16);
+    EXPECT_TRUE(r.out.starts_with("[\n  {\n")) << r.out.substr(0, 40);
+    const std::size_t last_line = r.out.rfind('\n', r.out.size() - 2);
+    ASSERT_NE(last_line, std::string::npos);
+    EXPECT_TRUE(r.out.substr(last_line + 1).starts_with("{\"error\":\"database error: the row with id"))
+        << r.out.substr(last_line + 1);
+    EXPECT_FALSE(r.out.substr(0, last_line).ends_with("]")) << "the partial list must stay unclosed";
+}
