@@ -187,12 +187,24 @@ void append_json(std::string& out, const nlohmann::json& j, int indent, int curr
     append_value(out, j, indent, current);
 }
 
+#if defined(__GNUC__) || defined(__clang__)
 namespace {
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+// Whether any of the sixteen bytes at `p` is a control, a quote, a backslash or from 0x80 up.
+bool has_special16(const char* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, 16);
+    const auto special = (v < 0x20) | (v >= 0x80) | (v == '"') | (v == '\\');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &special, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+}  // namespace
+#endif
 
-// Whether `s` goes into a JSON string as it is: ASCII without controls, quotes or backslashes.
-// Its last eight bytes are read as one word, overlapping the ones before, so a short value costs
-// a word or two.
-bool is_plain(std::string_view s) {
+// Its last bytes are read as one word (or vector), overlapping the ones before, so a short
+// value costs a look or two.
+bool is_plain_json_text(std::string_view s) {
     const char* p = s.data();
     const std::size_t n = s.size();
     if (n < 8) {
@@ -202,6 +214,15 @@ bool is_plain(std::string_view s) {
         }
         return true;
     }
+#if defined(__GNUC__) || defined(__clang__)
+    if (n >= 16) {
+        // Sixteen bytes a look where the compiler has vectors (SSE2, NEON): a prompt is a few
+        // hundred bytes, and every value of every record is looked at.
+        for (std::size_t i = 0; i + 16 <= n; i += 16)
+            if (has_special16(p + i)) return false;
+        return !has_special16(p + n - 16);
+    }
+#endif
     std::uint64_t w;
     for (std::size_t i = 0; i + 8 <= n; i += 8) {
         std::memcpy(&w, p + i, 8);
@@ -211,10 +232,8 @@ bool is_plain(std::string_view s) {
     return (escape_marks(w) | (w & kByteHighs)) == 0;
 }
 
-}  // namespace
-
 void append_json_string(std::string& out, std::string_view s) {
-    if (is_plain(s)) {
+    if (is_plain_json_text(s)) {
         // Most values: quoted in one write, the quotes laid first and the text over them.
         const std::size_t at = out.size();
         out.append(s.size() + 2, '"');

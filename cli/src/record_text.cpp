@@ -38,20 +38,27 @@ public:
         constexpr std::size_t kKey = N - 1;
         const std::size_t colon = indent_ < 0 ? 2 : 3;
         if (lead_len_ != 0) {
-            char buf[kLeadRoom + kKey + 3];
+            char buf[kLeadRoom + kKey + 3 + kValueRoom];
             std::memcpy(buf, lead_, lead_len_);
             if (first_) buf[0] = '{';
             std::memcpy(buf + lead_len_, key, kKey);
             std::memcpy(buf + lead_len_ + kKey, "\": ", colon);
-            out_.append(buf, lead_len_ + kKey + colon);
+            const std::size_t line = lead_len_ + kKey + colon;
+            first_ = false;
+            // Most values are short and plain: they join their key line in the one append.
+            if (const std::size_t n = short_value(value, buf + line); n != kNoRoom) {
+                out_.append(buf, line + n);
+                return;
+            }
+            out_.append(buf, line);
         } else {
             out_ += first_ ? "{\n" : ",\n";
             out_.append(static_cast<std::size_t>(current_ + indent_), ' ');
             out_ += '"';
             out_.append(key, kKey);
             out_ += "\": ";
+            first_ = false;
         }
-        first_ = false;
         value_text(value);
     }
 
@@ -68,7 +75,43 @@ public:
     }
 
 private:
+    static constexpr std::size_t kValueRoom = 258;  // a plain text of 256 bytes between quotes
+    static constexpr std::size_t kNoRoom = static_cast<std::size_t>(-1);
+
     int inner() const { return current_ + (indent_ < 0 ? 0 : indent_); }
+
+    // Writes a scalar's text at `p`, which has kValueRoom bytes; kNoRoom, nothing written, for a
+    // value that is not a scalar, or text that is long or must be escaped.
+    template <class V>
+    static std::size_t short_value(const V& v, char* p) {
+        if constexpr (is_optional_v<V>) {
+            if (v) return short_value(*v, p);
+            std::memcpy(p, "null", 4);
+            return 4;
+        } else if constexpr (std::is_same_v<V, std::nullptr_t>) {
+            std::memcpy(p, "null", 4);
+            return 4;
+        } else if constexpr (std::is_same_v<V, bool>) {
+            std::memcpy(p, v ? "true" : "false", v ? 4 : 5);
+            return v ? 4 : 5;
+        } else if constexpr (std::is_integral_v<V>) {
+            return static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - p);
+        } else if constexpr (std::is_same_v<V, Timestamp>) {
+            p[0] = '"';  // digits and punctuation only, between quotes
+            const std::size_t n = put_rfc3339_utc(v, p + 1);
+            p[n + 1] = '"';
+            return n + 2;
+        } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>) {
+            const std::string_view s(v);
+            if (s.size() + 2 > kValueRoom || !is_plain_json_text(s)) return kNoRoom;
+            p[0] = '"';
+            std::memcpy(p + 1, s.data(), s.size());
+            p[s.size() + 1] = '"';
+            return s.size() + 2;
+        } else {
+            return kNoRoom;
+        }
+    }
 
     template <class V>
     void value_text(const V& v) {

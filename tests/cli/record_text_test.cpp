@@ -52,6 +52,13 @@ TEST(RecordText, RoutinesMatchTheirJsonValue) {
     full.connectors = {{"only", "slack"}};
     full.trigger_config = ojson::array();
     expect_same_text(full);
+
+    // Plain text joins its key line when it is short enough; around that length, both ways.
+    for (std::size_t len : {255u, 256u, 257u, 1000u}) {
+        full.system_prompt = std::string(len, 'p');
+        full.description = std::string(len, 'd') + "\n";
+        expect_same_text(full);
+    }
 }
 
 TEST(RecordText, DeepInsideAnIndentAsWell) {
