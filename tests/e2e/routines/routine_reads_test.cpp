@@ -230,6 +230,27 @@ TEST(OpenDb, EmptyDataDirVariableFallsBackToHome) {
     EXPECT_NE(r.err.find(home.path().string() + "/Library/Application Support/"), std::string::npos) << r.err;
 }
 
+namespace {
+
+// Runs `sql` on the seeded database in `dir` once its routines' system_prompt may be NULL: the
+// seed declares the column NOT NULL, so it is rebuilt without the constraint the way an app
+// with a looser schema would have it.
+void spoil_a_row(const std::filesystem::path& dir, const char* sql) {
+    {
+        auto db = orvane::Db::open_readwrite(dir / "orvane.db");
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                             "'system_prompt TEXT NOT NULL', 'system_prompt TEXT') WHERE name = 'routines';"
+                             "PRAGMA writable_schema=OFF;"));
+    }
+    auto db = orvane::Db::open_readwrite(dir / "orvane.db");
+    ASSERT_TRUE(db);
+    auto done = db->exec(sql);
+    ASSERT_TRUE(done) << sql << ": " << done.error().message;
+}
+
+}  // namespace
+
 TEST(OpenDb, BadRowsEndInTheErrorReportNotAPartialDocument) {
     struct Case {
         const char* name;
@@ -245,21 +266,7 @@ TEST(OpenDb, BadRowsEndInTheErrorReportNotAPartialDocument) {
     for (const auto& c : cases) {
         e2e::TempDir dir;
         e2e::seed(dir.path());
-        {
-            auto db = orvane::Db::open_readwrite(dir.path() / "orvane.db");
-            ASSERT_TRUE(db);
-            // The seed declares the column NOT NULL; rebuild it without the constraint the way
-            // an app with a looser schema would have it.
-            ASSERT_TRUE(db->exec("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, "
-                                 "'system_prompt TEXT NOT NULL', 'system_prompt TEXT') WHERE name = 'routines';"
-                                 "PRAGMA writable_schema=OFF;"));
-        }
-        {
-            auto db = orvane::Db::open_readwrite(dir.path() / "orvane.db");
-            ASSERT_TRUE(db);
-            auto done = db->exec(c.sql);
-            ASSERT_TRUE(done) << c.name << ": " << done.error().message;
-        }
+        ASSERT_NO_FATAL_FAILURE(spoil_a_row(dir.path(), c.sql));
         std::string id;
         {
             auto db = orvane::Db::open_readwrite(dir.path() / "orvane.db");
@@ -283,18 +290,8 @@ TEST(OpenDb, ABadRowAfterPartOfALongListWentOutEndsItsLineThenTheError) {
     // leaves the array unclosed, ends its line, and the error follows on a line of its own.
     e2e::TempDir dir;
     e2e::seed(dir.path(), {"--routines", "3000", "--outputs", "10"});
-    {
-        auto db = orvane::Db::open_readwrite(dir.path() / "orvane.db");
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, "
-                             "'system_prompt TEXT NOT NULL', 'system_prompt TEXT') WHERE name = 'routines';"
-                             "PRAGMA writable_schema=OFF;"));
-    }
-    {
-        auto db = orvane::Db::open_readwrite(dir.path() / "orvane.db");
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec("UPDATE routines SET system_prompt = NULL WHERE id = (SELECT MAX(id) FROM routines)"));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        spoil_a_row(dir.path(), "UPDATE routines SET system_prompt = NULL WHERE id = (SELECT MAX(id) FROM routines)"));
     Result r = e2e::orvane(dir.path(), {"list", "--json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("unexpected NULL value at index: 7, name: system_prompt"), std::string::npos) << r.err;
