@@ -64,7 +64,7 @@ bool append_escaped(std::string& out, std::string_view s) {
     const char* p = s.data();
     const char* const end = p + s.size();
     while (p < end) {
-        if (n > kRoom - 8) {  // room for the most one turn writes: a word
+        if (n > kRoom - 16) {  // room for the most one turn writes: a word, then a six-byte escape
             out.append(buf, n);
             n = 0;
         }
@@ -101,6 +101,10 @@ bool append_escaped(std::string& out, std::string_view s) {
             std::memcpy(buf + n, u, 6);
             n += 6;
         }
+    }
+    if (n == kRoom) {
+        out.append(buf, n);
+        n = 0;
     }
     buf[n++] = '"';
     out.append(buf, n);

@@ -155,4 +155,15 @@ TEST(JsonText, LongTextAcrossTheWritersBufferMatchesTheLibrary) {
         append_json_string(ours, text);
         ASSERT_EQ(ours, json(text).dump()) << "shift " << shift;
     }
+    // The widest turns at every place before a seam: seven plain bytes, then a six-byte escape
+    // or a four-byte character; and text that ends exactly at one.
+    for (const std::string unit : {"abcdefg\x01", "abcdefg🎉", "abcdefgh"}) {
+        for (std::size_t shift = 0; shift < 64; ++shift) {
+            std::string text(shift, 'x');
+            while (text.size() < 3000) text += unit;
+            std::string ours;
+            append_json_string(ours, text);
+            ASSERT_EQ(ours, json(text).dump()) << "shift " << shift;
+        }
+    }
 }
