@@ -126,7 +126,6 @@ LookupResult<void> cmd_outputs(const OutputsArgs& a) {
     auto limit = a.last ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(a.limit, INT64_MAX - 1));
     auto read = read_routine_outputs(a.routine, a.last ? limit : limit + 1);
     if (!read) return std::unexpected(read.error());
-    const Routine& routine = read->routine;
     auto* outputs = &read->outputs;
     bool more = !a.last && outputs->size() > static_cast<std::size_t>(limit);
     if (more) outputs->resize(static_cast<std::size_t>(limit));
@@ -134,7 +133,7 @@ LookupResult<void> cmd_outputs(const OutputsArgs& a) {
         for (auto& o : *outputs)
             if (o.content) o.content = truncate_text(*o.content, false);
     if (a.json) print_json_list(*outputs);
-    else print_outputs(routine.name, *outputs);
+    else print_outputs(read->routine_name, *outputs);
     note_cut_list(outputs->size(), std::nullopt, more, {"output", "outputs"}, "pass a larger --limit to see more");
     return {};
 }

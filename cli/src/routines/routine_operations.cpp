@@ -185,11 +185,23 @@ LookupResult<Routine> read_routine(const std::string& typed) { return resolve_ro
 LookupResult<RoutineOutputs> read_routine_outputs(const std::string& typed, std::int64_t limit) {
     auto db = open_db();
     if (!db) return std::unexpected(db.error());
-    auto routine = resolve_routine(*db, typed);
-    if (!routine) return std::unexpected(routine.error());
-    auto outputs = list_outputs(*db, routine->id, limit);
+    // An exact id, the usual case, needs only the routine's name, not the whole routine.
+    RoutineOutputs read;
+    auto name = routine_name_of(*db, typed);
+    if (!name) return std::unexpected(LookupError::database(name.error()));
+    if (*name) {
+        read.routine_id = typed;
+        read.routine_name = std::move(**name);
+    } else {
+        auto routine = resolve_routine(*db, typed);
+        if (!routine) return std::unexpected(routine.error());
+        read.routine_id = std::move(routine->id);
+        read.routine_name = std::move(routine->name);
+    }
+    auto outputs = list_outputs(*db, read.routine_id, limit);
     if (!outputs) return std::unexpected(LookupError::database(outputs.error()));
-    return RoutineOutputs{std::move(*routine), std::move(*outputs)};
+    read.outputs = std::move(*outputs);
+    return read;
 }
 
 const std::vector<std::string>& engine_names() {

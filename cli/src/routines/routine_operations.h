@@ -99,7 +99,8 @@ RoutineResult<RunRoutine> run_routine(AppPort& app, const std::string& typed, co
 LookupResult<std::vector<Routine>> read_routines();
 LookupResult<Routine> read_routine(const std::string& typed);
 struct RoutineOutputs {
-    Routine routine;
+    std::string routine_id;
+    std::string routine_name;
     std::vector<RoutineOutput> outputs;  // newest first
 };
 LookupResult<RoutineOutputs> read_routine_outputs(const std::string& typed, std::int64_t limit);

@@ -39,6 +39,8 @@ constexpr const char* kAllLinksSql =
 constexpr const char* kRoutineSummariesSql = "SELECT id, name, enabled, trigger_type, cron_expr FROM routines ORDER BY id ASC";
 constexpr const char* kStoredRoutineSummariesSql = "SELECT id, name, enabled, trigger_type, cron_expr FROM routines";
 
+constexpr const char* kNameOfIdSql = "SELECT name FROM routines WHERE id = ?1";
+
 constexpr const char* kFindByNameSql = "SELECT id FROM routines WHERE name = ?1 COLLATE NOCASE ORDER BY created_at ASC";
 
 // A case-sensitive prefix: LIKE would fold ASCII case and read "%" and "_" as patterns.
@@ -248,6 +250,13 @@ DbResult<void> for_each_routine_summary(const Db& db, const std::function<void(c
         if (row.error()) return std::unexpected(*row.error());
         visit(r);
     }
+}
+
+DbResult<std::optional<std::string>> routine_name_of(const Db& db, const std::string& id) {
+    auto names = query_rows(db, kNameOfIdSql, [](Row& row) { return row.text(0); }, id);
+    if (!names) return std::unexpected(names.error());
+    if (names->empty()) return std::optional<std::string>{};
+    return std::optional<std::string>{std::move(names->front())};
 }
 
 DbResult<std::vector<Routine>> list_routines(const Db& db) {

@@ -25,6 +25,9 @@ DbResult<void> for_each_routine_summary(const Db& db, const std::function<void(c
 DbResult<std::vector<Routine>> find_routines_by_name(const Db& db, const std::string& name);
 // Up to `limit` routines whose id starts with `prefix` (case-sensitive), oldest first.
 DbResult<std::vector<Routine>> find_routines_by_id_prefix(const Db& db, const std::string& prefix, std::int64_t limit);
+// The name of the routine with exactly this id, if there is one: all that listing its outputs
+// needs of it.
+DbResult<std::optional<std::string>> routine_name_of(const Db& db, const std::string& id);
 // Up to `limit` outputs of the routine, newest first.
 DbResult<std::vector<RoutineOutput>> list_outputs(const Db& db, const std::string& routine_id, std::int64_t limit);
 

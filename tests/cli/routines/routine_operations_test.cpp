@@ -271,9 +271,17 @@ TEST_F(RoutineOperations, ReadsFindTheRoutineAndItsOutputs) {
     EXPECT_EQ(routines->size(), 3u);
     auto outputs = read_routine_outputs("morning BRIEF", 5);
     ASSERT_TRUE(outputs);
-    EXPECT_EQ(outputs->routine.id, kBrief);
+    EXPECT_EQ(outputs->routine_id, kBrief);
+    EXPECT_EQ(outputs->routine_name, "Morning brief");
     ASSERT_EQ(outputs->outputs.size(), 1u);
     EXPECT_EQ(outputs->outputs[0].content, "All quiet.");
+    // By its exact id, the quick way: the same routine and outputs.
+    auto by_id = read_routine_outputs(kBrief, 5);
+    ASSERT_TRUE(by_id);
+    EXPECT_EQ(by_id->routine_id, kBrief);
+    EXPECT_EQ(by_id->routine_name, "Morning brief");
+    ASSERT_EQ(by_id->outputs.size(), 1u);
+    EXPECT_EQ(by_id->outputs[0].id, outputs->outputs[0].id);
     auto missing = read_routine("nope");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, LookupError::Kind::RoutineNotFound);
