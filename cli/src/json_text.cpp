@@ -102,11 +102,7 @@ bool append_escaped(std::string& out, std::string_view s) {
             n += 6;
         }
     }
-    if (n == kRoom) {
-        out.append(buf, n);
-        n = 0;
-    }
-    buf[n++] = '"';
+    buf[n++] = '"';  // a turn leaves at least eight bytes free
     out.append(buf, n);
     return true;
 }
