@@ -52,6 +52,20 @@ std::size_t write_without_waiting(int fd, std::string_view text, bool& failed) {
     return done;
 }
 
+// A long output reaches its reader sooner through a larger pipe: fewer turns of filling it and
+// waiting for it to be emptied. Grown, never shrunk, once the output is long, and only as far as
+// the system lets any user (a refusal leaves it as it was). Elsewhere the pipe keeps the size the
+// system gives it.
+void grow_pipe(int fd) {
+#if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
+    constexpr int kPipeBytes = 1 << 20;
+    const int now = ::fcntl(fd, F_GETPIPE_SZ);
+    if (now >= 0 && now < kPipeBytes) (void)::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+#else
+    (void)fd;
+#endif
+}
+
 }  // namespace
 
 OutputSpool::~OutputSpool() {
@@ -89,8 +103,13 @@ void OutputSpool::pass(std::string_view& text) {
         out(text);
         n = text.size();
     } else {
+        const int fd = ::fileno(current_io().out);
+        if (!pipe_grown_ && text.size() >= kLongOutput) {
+            pipe_grown_ = true;
+            grow_pipe(fd);
+        }
         bool failed = false;
-        n = write_without_waiting(::fileno(current_io().out), text, failed);
+        n = write_without_waiting(fd, text, failed);
         if (failed) passing_ = Passing::Held;
     }
     if (n > 0) {

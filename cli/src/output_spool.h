@@ -53,6 +53,9 @@ private:
     Passing passing_ = Passing::Undecided;
     std::size_t passed_ = 0;
     bool line_open_ = false;  // the last byte that went out was not a newline
+    // An output passed in pieces this long is a long one; its pipe is grown once.
+    static constexpr std::size_t kLongOutput = std::size_t{1} << 16;
+    bool pipe_grown_ = false;
 };
 
 }  // namespace orvane

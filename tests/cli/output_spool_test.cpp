@@ -199,5 +199,22 @@ TEST(OutputSpool, APipeThatReadsGetsTheOutputAsItIsMade) {
     EXPECT_EQ(spool.passed(), 13u);
 }
 
+#if defined(F_GETPIPE_SZ)
+TEST(OutputSpool, OnlyALongOutputGrowsItsPipe) {
+    for (const std::size_t piece : {std::size_t{4096}, std::size_t{1} << 16}) {
+        PipeOutput pipe;
+        const int before = ::fcntl(pipe.writer(), F_GETPIPE_SZ);
+        OutputSpool spool;
+        IoScope scope(pipe.io());
+        spool.write(numbered(piece));
+        const int after = ::fcntl(pipe.writer(), F_GETPIPE_SZ);
+        if (piece < (std::size_t{1} << 16)) EXPECT_EQ(after, before);
+        else EXPECT_GE(after, 1 << 20) << "the system may refuse only a user over its pipe quota";
+        EXPECT_EQ(pipe.take(), numbered(piece));
+        EXPECT_TRUE(spool.release());
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace orvane
