@@ -187,53 +187,8 @@ void append_json(std::string& out, const nlohmann::json& j, int indent, int curr
     append_value(out, j, indent, current);
 }
 
-#if defined(__GNUC__) || defined(__clang__)
-namespace {
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-// Whether any of the sixteen bytes at `p` is a control, a quote, a backslash or from 0x80 up.
-bool has_special16(const char* p) {
-    Bytes16 v;
-    std::memcpy(&v, p, 16);
-    const auto special = (v < 0x20) | (v >= 0x80) | (v == '"') | (v == '\\');
-    std::uint64_t halves[2];
-    std::memcpy(halves, &special, 16);
-    return (halves[0] | halves[1]) != 0;
-}
-}  // namespace
-#endif
-
-// Its last bytes are read as one word (or vector), overlapping the ones before, so a short
-// value costs a look or two.
-bool is_plain_json_text(std::string_view s) {
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    if (n < 8) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto c = static_cast<unsigned char>(p[i]);
-            if (c >= 128 || kEscapes[c]) return false;
-        }
-        return true;
-    }
-#if defined(__GNUC__) || defined(__clang__)
-    if (n >= 16) {
-        // Sixteen bytes a look where the compiler has vectors (SSE2, NEON): a prompt is a few
-        // hundred bytes, and every value of every record is looked at.
-        for (std::size_t i = 0; i + 16 <= n; i += 16)
-            if (has_special16(p + i)) return false;
-        return !has_special16(p + n - 16);
-    }
-#endif
-    std::uint64_t w;
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&w, p + i, 8);
-        if (escape_marks(w) | (w & kByteHighs)) return false;
-    }
-    std::memcpy(&w, p + n - 8, 8);
-    return (escape_marks(w) | (w & kByteHighs)) == 0;
-}
-
 void append_json_string(std::string& out, std::string_view s) {
-    if (is_plain_json_text(s)) {
+    if (is_plain_text(s)) {
         // Most values: quoted in one write, the quotes laid first and the text over them.
         const std::size_t at = out.size();
         out.append(s.size() + 2, '"');

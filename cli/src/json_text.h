@@ -16,7 +16,4 @@ void append_json(std::string& out, const nlohmann::json& j, int indent, int curr
 // Appends `s` as a quoted JSON string.
 void append_json_string(std::string& out, std::string_view s);
 
-// Whether `s` goes into a JSON string as it is: ASCII without controls, quotes or backslashes.
-bool is_plain_json_text(std::string_view s);
-
 }  // namespace orvane

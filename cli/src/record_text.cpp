@@ -2,13 +2,22 @@
 
 #include <charconv>
 #include <cstring>
+#include <span>
 #include <type_traits>
 
 #include "json_text.h"
+#include "utf8.h"
 
 namespace orvane {
 
 namespace {
+
+template <class V>
+inline constexpr bool is_connector_list_v =
+    std::is_same_v<V, std::vector<RoutineConnector>> || std::is_same_v<V, std::span<const RoutineConnector>>;
+template <class V>
+inline constexpr bool is_string_list_v =
+    std::is_same_v<V, std::vector<std::string>> || std::is_same_v<V, std::span<const std::string>>;
 
 // The receiver of a member list (see routine_members), writing text as the library's dump
 // lays it out.
@@ -101,16 +110,26 @@ private:
             const std::size_t n = put_rfc3339_utc(v, p + 1);
             p[n + 1] = '"';
             return n + 2;
+        } else if constexpr (std::is_same_v<V, StoredTime>) {
+            if (v.text.empty()) return short_value(v.at, p);
+            return quoted(v.text, p);  // the written form: digits and punctuation
+        } else if constexpr (std::is_same_v<V, CheckedText>) {
+            if (!v.plain || v.text.size() + 2 > kValueRoom) return kNoRoom;
+            return quoted(v.text, p);
         } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>) {
             const std::string_view s(v);
-            if (s.size() + 2 > kValueRoom || !is_plain_json_text(s)) return kNoRoom;
-            p[0] = '"';
-            std::memcpy(p + 1, s.data(), s.size());
-            p[s.size() + 1] = '"';
-            return s.size() + 2;
+            if (s.size() + 2 > kValueRoom || !is_plain_text(s)) return kNoRoom;
+            return quoted(s, p);
         } else {
             return kNoRoom;
         }
+    }
+
+    static std::size_t quoted(std::string_view s, char* p) {
+        p[0] = '"';
+        std::memcpy(p + 1, s.data(), s.size());
+        p[s.size() + 1] = '"';
+        return s.size() + 2;
     }
 
     template <class V>
@@ -132,13 +151,29 @@ private:
             const std::size_t n = put_rfc3339_utc(v, buf + 1);
             buf[n + 1] = '"';
             out_.append(buf, n + 2);
-        } else if constexpr (std::is_same_v<V, std::vector<RoutineConnector>>) {
+        } else if constexpr (std::is_same_v<V, StoredTime>) {
+            if (v.text.empty()) {
+                value_text(v.at);
+            } else {
+                char buf[kRfc3339Room + 2];
+                out_.append(buf, quoted(v.text, buf));
+            }
+        } else if constexpr (std::is_same_v<V, CheckedText>) {
+            if (v.plain) {
+                // Quoted in one write, the quotes laid first and the text over them.
+                const std::size_t at = out_.size();
+                out_.append(v.text.size() + 2, '"');
+                if (!v.text.empty()) std::memcpy(out_.data() + at + 1, v.text.data(), v.text.size());
+            } else {
+                append_json_string(out_, v.text);
+            }
+        } else if constexpr (is_connector_list_v<V>) {
             list_text(v, [&](const RoutineConnector& c, int at) {
                 TextRecord one(out_, indent_, at);
                 connector_members(one, c);
                 one.finish();
             });
-        } else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+        } else if constexpr (is_string_list_v<V>) {
             list_text(v, [&](const std::string& s, int) { append_json_string(out_, s); });
         } else if constexpr (std::is_same_v<V, ojson>) {
             append_json(out_, v, indent_, inner());
@@ -185,6 +220,12 @@ private:
 }  // namespace
 
 void append_record(std::string& out, const Routine& r, int indent, int current) {
+    TextRecord rec(out, indent, current);
+    routine_members(rec, r);
+    rec.finish();
+}
+
+void append_record(std::string& out, const RoutineView& r, int indent, int current) {
     TextRecord rec(out, indent, current);
     routine_members(rec, r);
     rec.finish();

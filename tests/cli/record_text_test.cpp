@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "record_text.h"
+#include "routine_queries.h"
+#include "support/app_schema.h"
 
 using namespace orvane;
 
@@ -97,4 +99,46 @@ TEST(RecordText, OutputsMatchTheirJsonValue) {
     o.goal_iterations = -9223372036854775807LL - 1;
     o.user_rating = 0;
     expect_same_text(o);
+}
+
+TEST(RecordText, ARowsViewWritesWhatItsRoutineWrites) {
+    // The whole list is written from views into each row; each must give the bytes its copied
+    // routine's JSON value gives. The rows hold what the views treat apart: bad UTF-8 in two
+    // columns of one row, text that needs escapes, long plain text, and timestamps in and out of
+    // the form they are written in.
+    auto db = Db::open_readwrite(":memory:");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(orvane::testing::create_app_schema(*db));
+    const std::string long_plain(300, 'p');
+    std::string sql =
+        "PRAGMA foreign_keys = OFF;"
+        "INSERT INTO connectors (id, provider, created_at, updated_at) VALUES ('c1', 'gmail', 'x', 'x');"
+        "INSERT INTO routine_connectors VALUES ('b', 'c1', 'x');"
+        "INSERT INTO routines (id, name, system_prompt, created_at, updated_at) VALUES "
+        "('a', 'plain', 'p', '2026-01-02T03:04:05Z', '2026-01-02T03:04:05.120Z');"
+        "INSERT INTO routines (id, name, description, system_prompt, shared_memory_ids, trigger_config, "
+        "builtin_tools, provider_connectors, emoji, lessons, created_at, updated_at) VALUES "
+        "('b', CAST(X'626164ff6e616d65' AS TEXT), CAST(X'78c0af79' AS TEXT), "
+        R"sql('tabs	quotes" back\ and
+lines', '["m1", "m\"2"]', '{"path":"/x","n":[1,2.5]}', '["web"]', '["slack"]', '🧪', ')sql" + long_plain +
+        "', '2026-01-01 10:00:00', '2026-01-01T10:00:00.000Z');"
+        "INSERT INTO routines (id, name, system_prompt, created_at, updated_at) VALUES "
+        "('c', 'later', '" + long_plain + "', '2026-01-01T10:00:00.100000Z', '2026-01-01T12:00:00+02:00');";
+    ASSERT_TRUE(db->exec(sql));
+
+    std::vector<std::string> names;
+    auto done = for_each_routine_view(*db, [&](const RoutineView& view) {
+        Routine r;
+        assign_routine(r, view);
+        names.push_back(r.name);
+        for (int indent : {2, -1}) {
+            std::string ours = indent < 0 ? "[" : "[\n  ";
+            append_record(ours, view, indent, indent < 0 ? 0 : 2);
+            ours += indent < 0 ? "]" : "\n]";
+            EXPECT_EQ(ours, ojson::array({to_json(r)}).dump(indent, ' ', false, kReplaceInvalid)) << r.id;
+        }
+    });
+    ASSERT_TRUE(done) << done.error().message;
+    // Every row was seen, the bad byte mended where it was read.
+    EXPECT_EQ(names, (std::vector<std::string>{"plain", "bad\xEF\xBF\xBDname", "later"}));
 }

@@ -70,14 +70,13 @@ ActionResult<void> cmd_list(bool json) {
     if (json) {
         auto db = open_db();
         if (!db) return std::unexpected(db.error());
-        // The whole list is read, in one read transaction, into the spool before any of it is
-        // written: a reader that stalls then holds up only this process, never the database.
-        // Should the read fail, nothing is written, so no reader takes a part for the whole.
+        // The whole list is read in one read transaction, through the spool: a reader that stalls
+        // then holds up only this process, never the database.
         OutputSpool spool;
         std::string text;
         text.reserve(1 << 16);
         bool any = false;
-        auto done = for_each_routine(*db, [&](const Routine& r) {
+        auto done = for_each_routine_view(*db, [&](const RoutineView& r) {
             text += any ? ",\n  " : "[\n  ";
             any = true;
             append_record(text, r, 2, 2);

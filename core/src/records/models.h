@@ -115,8 +115,9 @@ void connector_members(Rec& j, const RoutineConnector& c) {
     j.member("provider", c.provider);
 }
 
-template <class Rec>
-void routine_members(Rec& j, const Routine& r) {
+// `R` is a Routine, or a RoutineView of one (routine_view.h), whose fields have the same names.
+template <class Rec, class R = Routine>
+void routine_members(Rec& j, const R& r) {
     j.member("id", r.id);
     j.member("name", r.name);
     j.member("description", r.description);

@@ -116,6 +116,32 @@ std::size_t put_rfc3339_utc(Timestamp t, char* buf) {
     return n;
 }
 
+bool is_rfc3339_utc_form(std::string_view s) {
+    const std::size_t n = s.size();
+    // "YYYY-MM-DDTHH:MM:SSZ", or with 3, 6 or 9 digits of fraction.
+    if (n != 20 && n != 24 && n != 27 && n != 30) return false;
+    if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[n - 1] != 'Z') return false;
+    if (n > 20 && s[19] != '.') return false;
+    auto digit = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(s[i]) - '0'); };
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (digit(i) > 9) return false;
+    for (std::size_t i = 20; i + 1 < n; ++i)
+        if (digit(i) > 9) return false;
+    auto number = [&](std::size_t at, std::size_t len) {
+        unsigned v = 0;
+        for (std::size_t i = at; i < at + len; ++i) v = v * 10 + digit(i);
+        return v;
+    };
+    // Years whose every instant nanoseconds since 1970 hold; the rest take the long way.
+    const unsigned year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (year < 1678 || year > 2261 || month < 1 || month > 12 || day < 1) return false;
+    const auto last = date::year_month_day_last{date::year{static_cast<int>(year)}, date::month_day_last{date::month{month}}};
+    if (day > static_cast<unsigned>(last.day())) return false;
+    if (number(11, 2) > 23 || number(14, 2) > 59 || number(17, 2) > 59) return false;
+    // A fraction is written in the fewest of 3, 6 or 9 digits that hold it, and never as zero.
+    return n == 20 || s.substr(n - 4, 3) != "000";
+}
+
 std::string to_rfc3339_utc(Timestamp t) {
     char buf[32];
     return std::string(buf, put_rfc3339_utc(t, buf));

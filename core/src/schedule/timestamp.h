@@ -28,6 +28,10 @@ std::string to_rfc3339_utc(Timestamp t);
 inline constexpr std::size_t kRfc3339Room = 32;  // "YYYY-MM-DDTHH:MM:SS.nnnnnnnnnZ" and more
 std::size_t put_rfc3339_utc(Timestamp t, char* buf);
 
+// Whether `text` is already what put_rfc3339_utc writes for the instant it names: a writer may then
+// copy it as it stands instead of reading and writing the instant again.
+bool is_rfc3339_utc_form(std::string_view text);
+
 // strftime-style formatting of the instant shifted by offset_seconds.
 std::string format_time_point(Timestamp t, const char* fmt, int offset_seconds = 0);
 

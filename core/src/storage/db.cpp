@@ -251,6 +251,45 @@ bool Row::assign_text(int col, sqlite3_value* value, std::string& out) {
     return true;
 }
 
+// Each column's type is asked for once, and its text looked at once: a list reads thirty
+// columns a row.
+bool Row::check_text_of(int col, sqlite3_value* value, CheckedText& out) {
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL) return false;
+    if (type != SQLITE_TEXT) {
+        fail(col, "invalid column type (expected text)");
+        out = CheckedText{{}, true};
+        return true;
+    }
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (!p) {
+        out = CheckedText{{}, true};
+        return true;
+    }
+    const std::string_view v(p, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+    const TextCheck check = check_text(v);
+    if (check.valid) {
+        out = CheckedText{v, check.plain};
+    } else {
+        mended_.push_front(utf8_lossy(v));
+        out = CheckedText{mended_.front(), false};
+    }
+    return true;
+}
+
+CheckedText Row::checked_text(int col) {
+    CheckedText out{{}, true};
+    if (err_) return out;
+    if (!check_text_of(col, sqlite3_column_value(s_, col), out)) fail(col, "unexpected NULL value");
+    return out;
+}
+
+std::optional<CheckedText> Row::opt_checked_text(int col) {
+    CheckedText out;
+    if (err_ || !check_text_of(col, sqlite3_column_value(s_, col), out)) return std::nullopt;
+    return out;
+}
+
 void Row::text_into(int col, std::string& out) {
     sqlite3_value* value = err_ ? nullptr : sqlite3_column_value(s_, col);
     if (!value || sqlite3_value_type(value) == SQLITE_NULL) {

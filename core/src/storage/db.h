@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <forward_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "utf8.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -104,6 +107,11 @@ public:
     // The same two reads into a caller's string, reusing its storage: for loops over many rows.
     void text_into(int col, std::string& out);
     void opt_text_into(int col, std::optional<std::string>& out);
+    // The same two reads without a copy, for a reader that is done with the row before the next
+    // step: the text stays in the statement (or, mended, in this Row) until the statement steps
+    // on. Whether it is also plain is found in the same look.
+    CheckedText checked_text(int col);
+    std::optional<CheckedText> opt_checked_text(int col);
     std::int64_t integer(int col);                      // required
     std::optional<std::int64_t> opt_integer(int col);
     double real(int col);
@@ -117,9 +125,12 @@ private:
     void fail(int col, const std::string& why);
     std::optional<std::string> text_of(int col, int type);
     bool assign_text(int col, sqlite3_value* value, std::string& out);
+    // False for NULL; a value of another type fails the row and reads as empty.
+    bool check_text_of(int col, sqlite3_value* value, CheckedText& out);
     std::optional<std::int64_t> integer_of(int col, int type);
     sqlite3_stmt* s_;
     std::optional<DbError> err_;
+    std::forward_list<std::string> mended_;  // mended texts handed out as views: they must not move
 };
 
 // Steps through every row, turning each into a value with `read(Row&)`; stops at the first

@@ -70,70 +70,64 @@ void put_connector(std::vector<RoutineConnector>& list, std::size_t i, std::stri
     c.provider.assign(provider);
 }
 
-// Room for the columns read on the way to a field, kept from row to row for its storage.
+// What a routine's view refers to beyond its row, and room for the columns read on the way to a
+// field, kept from row to row for their storage.
 struct RowScratch {
-    std::string text;
+    std::vector<RoutineConnector> connectors;
+    std::vector<std::string> shared_memory_ids;
     std::vector<std::string> names;
 };
 
-// Fills `r` from the current row, every field, so one Routine can be read into again and again.
+// Fills `r` from the current row, every field, so one view can be read into again and again.
 // The first of `linked` comes before the built-in tools and the provider connectors, the rest
 // after them, as the rows of one join grouped by routine gave them.
-void read_routine_row(Row& row, const RoutineColumns& c, std::span<const RoutineConnector> linked, Routine& r,
+void read_routine_row(Row& row, const RoutineColumns& c, std::span<const RoutineConnector> linked, RoutineView& r,
                       RowScratch& scratch) {
-    std::string& text = scratch.text;
-    row.text_into(0, r.id);
-    row.text_into(1, r.name);
-    row.opt_text_into(2, r.description);
+    r.id = row.checked_text(0);
+    r.name = row.checked_text(1);
+    r.description = row.opt_checked_text(2);
     r.status = row.boolean(3) ? RoutineStatus::Active : RoutineStatus::Paused;
-    row.text_into(4, text);
-    r.intelligence = intelligence_from_db(text);
-    row.text_into(5, text);
-    r.source = text == "recipe" ? RoutineSource::Recipe : RoutineSource::Prompt;
-    row.opt_text_into(6, r.recipe_slug);
-    row.text_into(7, r.system_prompt);
-    row.text_into(8, text);
-    parse_string_array_into(text, r.shared_memory_ids);
-    row.text_into(9, r.cron_expr);
-    row.text_into(10, r.timezone);
-    row.text_into(11, text);
-    r.trigger_type = trigger_type_from_db_str(text);
-    row.opt_text_into(12, r.trigger_routine_id);
-    row.opt_text_into(13, r.trigger_app_id);
+    r.intelligence = intelligence_from_db(row.checked_text(4).text);
+    r.source = row.checked_text(5).text == "recipe" ? RoutineSource::Recipe : RoutineSource::Prompt;
+    r.recipe_slug = row.opt_checked_text(6);
+    r.system_prompt = row.checked_text(7);
+    parse_string_array_into(row.checked_text(8).text, scratch.shared_memory_ids);
+    r.shared_memory_ids = scratch.shared_memory_ids;
+    r.cron_expr = row.checked_text(9);
+    r.timezone = row.checked_text(10);
+    r.trigger_type = trigger_type_from_db_str(row.checked_text(11).text);
+    r.trigger_routine_id = row.opt_checked_text(12);
+    r.trigger_app_id = row.opt_checked_text(13);
     r.trigger_config = nullptr;
     if (!row.is_null(14)) {
-        row.text_into(14, text);
         // Unreadable (not JSON, or nested past the limit) is shown as none, as the record says.
-        if (auto j = read_ordered_json(text)) r.trigger_config = std::move(*j);
+        if (auto j = read_ordered_json(row.checked_text(14).text)) r.trigger_config = std::move(*j);
     }
-    row.text_into(15, text);
-    r.created_at = timestamp_or_now(text);
-    row.text_into(16, text);
-    r.updated_at = timestamp_or_now(text);
+    r.created_at = StoredTime::of(row.checked_text(15).text);
+    r.updated_at = StoredTime::of(row.checked_text(16).text);
 
+    auto& connectors = scratch.connectors;
     std::size_t n = 0;
-    if (!linked.empty()) put_connector(r.connectors, n++, "", linked.front().uuid, linked.front().provider);
-    row.text_into(c.builtin_tools, text);
-    parse_string_array_into(text, scratch.names);
-    for (const auto& t : scratch.names) put_connector(r.connectors, n++, "builtin:", t, t);
+    if (!linked.empty()) put_connector(connectors, n++, "", linked.front().uuid, linked.front().provider);
+    parse_string_array_into(row.checked_text(c.builtin_tools).text, scratch.names);
+    for (const auto& t : scratch.names) put_connector(connectors, n++, "builtin:", t, t);
     r.allow_computer_control = row.boolean(c.allow_cc);
-    row.opt_text_into(c.engine, r.engine);
-    row.text_into(c.mode, r.mode);
-    row.opt_text_into(c.success, r.success_criteria);
+    r.engine = row.opt_checked_text(c.engine);
+    r.mode = row.checked_text(c.mode);
+    r.success_criteria = row.opt_checked_text(c.success);
     r.max_iterations = static_cast<std::uint32_t>(row.integer(c.max_iter));
     r.iteration_budget_tokens.reset();
     if (auto b = row.opt_integer(c.budget); b && *b >= 0) r.iteration_budget_tokens = static_cast<std::uint64_t>(*b);
-    row.text_into(c.write_mode, r.write_mode);
-    row.opt_text_into(c.accent, r.accent_color);
-    row.opt_text_into(c.emoji, r.emoji);
-    row.text_into(c.provider_conns, text);
-    parse_string_array_into(text, scratch.names);
-    for (const auto& p : scratch.names) put_connector(r.connectors, n++, "", "", p);
-    for (std::size_t i = 1; i < linked.size(); ++i) put_connector(r.connectors, n++, "", linked[i].uuid, linked[i].provider);
-    r.connectors.resize(n);
-    row.text_into(c.output_format, r.output_format);
+    r.write_mode = row.checked_text(c.write_mode);
+    r.accent_color = row.opt_checked_text(c.accent);
+    r.emoji = row.opt_checked_text(c.emoji);
+    parse_string_array_into(row.checked_text(c.provider_conns).text, scratch.names);
+    for (const auto& p : scratch.names) put_connector(connectors, n++, "", "", p);
+    for (std::size_t i = 1; i < linked.size(); ++i) put_connector(connectors, n++, "", linked[i].uuid, linked[i].provider);
+    r.connectors = std::span<const RoutineConnector>(connectors.data(), n);
+    r.output_format = row.checked_text(c.output_format);
     r.verify_output = row.boolean(c.verify);
-    row.opt_text_into(c.lessons, r.lessons);
+    r.lessons = row.opt_checked_text(c.lessons);
 }
 
 DbResult<std::vector<RoutineConnector>> linked_connectors(const Db& db, const std::string& routine_id) {
@@ -173,14 +167,16 @@ DbResult<std::optional<Routine>> get_routine(const Db& db, const std::string& id
     auto linked = linked_connectors(db, id);
     if (!linked) return std::unexpected(linked.error());
     Row row(*st);
-    Routine r;
+    RoutineView view;
     RowScratch scratch;
-    read_routine_row(row, kGetCols, *linked, r, scratch);
+    read_routine_row(row, kGetCols, *linked, view, scratch);
     if (row.error()) return std::unexpected(*row.error());
+    Routine r;
+    assign_routine(r, view);
     return std::optional<Routine>{std::move(r)};
 }
 
-DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)>& visit) {
+DbResult<void> for_each_routine_view(const Db& db, const std::function<void(const RoutineView&)>& visit) {
     // Both statements read one commit.
     auto snapshot = ReadTransaction::begin(db);
     if (!snapshot) return std::unexpected(snapshot.error());
@@ -191,8 +187,8 @@ DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)
     auto link_ready = links->step();
     if (!link_ready) return std::unexpected(link_ready.error());
     bool have_link = *link_ready;
-    // One record and one list of links, read into again for every row.
-    Routine r;
+    // One view and one list of links, read into again for every row.
+    RoutineView r;
     std::vector<RoutineConnector> linked;
     std::string owner;
     RowScratch scratch;
@@ -201,7 +197,7 @@ DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)
         if (!more) return std::unexpected(more.error());
         if (!*more) break;
         Row row(*routines);
-        row.text_into(0, r.id);
+        r.id = row.checked_text(0);
         if (row.error()) return std::unexpected(*row.error());
         // The links of this routine, in connector order; those of routines that are not
         // there are passed over, as the join passes over them.
@@ -210,7 +206,7 @@ DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)
             Row link(*links);
             if (!link.is_null(0)) {
                 link.text_into(0, owner);
-                const int order = owner.compare(r.id);
+                const int order = owner.compare(r.id.text);
                 if (link.error()) return std::unexpected(*link.error());
                 if (order > 0) break;
                 if (order == 0 && !link.is_null(1) && !link.is_null(2)) {
@@ -230,6 +226,14 @@ DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)
         visit(r);
     }
     return {};
+}
+
+DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)>& visit) {
+    Routine r;
+    return for_each_routine_view(db, [&](const RoutineView& view) {
+        assign_routine(r, view);
+        visit(r);
+    });
 }
 
 DbResult<void> for_each_routine_summary(const Db& db, const std::function<void(const RoutineSummary&)>& visit,

@@ -7,6 +7,7 @@
 
 #include "db.h"
 #include "models.h"
+#include "routine_view.h"
 
 namespace orvane {
 
@@ -15,6 +16,8 @@ DbResult<std::vector<Routine>> list_routines(const Db& db);
 // The same routines, in the same order, handed to `visit` one at a time, so a long list never
 // has to be held whole. On an error some routines may already have been visited.
 DbResult<void> for_each_routine(const Db& db, const std::function<void(Routine&)>& visit);
+// The same as views into each row, for a caller that is done with each before the next.
+DbResult<void> for_each_routine_view(const Db& db, const std::function<void(const RoutineView&)>& visit);
 // What the routine table shows of each routine, one at a time: in the same order, or, for a
 // caller to whom order does not matter, in the order they are stored (read straight through
 // the table instead of looked up one by one along the id index).

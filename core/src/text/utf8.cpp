@@ -73,6 +73,69 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
+namespace {
+
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kByteHighs = 0x8080808080808080ULL;
+// Marks, by their high bits, the bytes of `v` that are zero (only whether any is marked is used).
+constexpr std::uint64_t zero_byte_marks(std::uint64_t v) { return (v - kByteOnes) & ~v & kByteHighs; }
+// The same for the bytes that are not plain: controls, quotes, backslashes, and from 0x80 up.
+constexpr std::uint64_t unplain_marks(std::uint64_t w) {
+    return ((w - kByteOnes * 0x20) & ~w & kByteHighs) | zero_byte_marks(w ^ (kByteOnes * '"')) |
+           zero_byte_marks(w ^ (kByteOnes * '\\')) | (w & kByteHighs);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+using SignedBytes16 = signed char __attribute__((vector_size(16)));
+// Whether any of the sixteen bytes at `p` is not plain. Read as signed, the bytes from 0x80 up
+// are below zero, so one comparison finds them and the controls together.
+bool has_unplain16(const char* p) {
+    SignedBytes16 v;
+    std::memcpy(&v, p, 16);
+    const auto special = (v < 0x20) | (v == '"') | (v == '\\');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &special, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+#endif
+
+}  // namespace
+
+// Its last bytes are read as one word (or vector), overlapping the ones before, so a short
+// value costs a look or two.
+bool is_plain_text(std::string_view s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+        }
+        return true;
+    }
+#if defined(__GNUC__) || defined(__clang__)
+    if (n >= 16) {
+        // Sixteen bytes a look where the compiler has vectors (SSE2, NEON): a prompt is a few
+        // hundred bytes, and every value of every record is looked at.
+        for (std::size_t i = 0; i + 16 <= n; i += 16)
+            if (has_unplain16(p + i)) return false;
+        return !has_unplain16(p + n - 16);
+    }
+#endif
+    std::uint64_t w;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (unplain_marks(w)) return false;
+    }
+    std::memcpy(&w, p + n - 8, 8);
+    return unplain_marks(w) == 0;
+}
+
+TextCheck check_text(std::string_view s) {
+    if (is_plain_text(s)) return {true, true};
+    return {is_valid_utf8(s), false};
+}
+
 std::size_t char_count(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s)

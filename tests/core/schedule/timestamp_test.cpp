@@ -35,5 +35,61 @@ TEST(Rfc3339Utc, WritesEachPrecisionItHolds) {
     EXPECT_EQ(to_rfc3339_utc(parsed->utc), "2026-07-04T08:30:00.250Z");
 }
 
+TEST(Rfc3339Utc, KnowsTextAlreadyInItsWrittenForm) {
+    // The form is the text that reading the instant and writing it again gives back, exactly.
+    auto round_trips = [](std::string_view text) {
+        auto p = parse_rfc3339(text, true);
+        return p && to_rfc3339_utc(p->utc) == text;
+    };
+    struct Case {
+        const char* text;
+        bool form;
+    };
+    const Case cases[] = {
+        {"2026-09-04T22:02:20Z", true},
+        {"2026-09-04T22:02:20.340Z", true},
+        {"2026-09-04T22:02:20.000340Z", true},
+        {"2026-09-04T22:02:20.000000340Z", true},
+        {"2024-02-29T23:59:59.999Z", true},
+        {"1678-01-01T00:00:01Z", true},
+        {"2261-12-31T23:59:59.999999999Z", true},
+        // Written shorter, or not at all: a zero fraction, trailing zeros of a longer one.
+        {"2026-09-04T22:02:20.000Z", false},
+        {"2026-09-04T22:02:20.340000Z", false},
+        {"2026-09-04T22:02:20.000340000Z", false},
+        {"2026-09-04T22:02:20.34Z", false},
+        {"2026-09-04T22:02:20.3400Z", false},
+        // Other spellings of an instant.
+        {"2026-09-04 22:02:20Z", false},
+        {"2026-09-04t22:02:20Z", false},
+        {"2026-09-04T22:02:20z", false},
+        {"2026-09-04T22:02:20+00:00", false},
+        {"2026-09-04T22:02:20.340+02:00", false},
+        // Not dates or times at all.
+        {"2023-02-29T00:00:00Z", false},
+        {"2026-04-31T00:00:00Z", false},
+        {"2026-13-01T00:00:00Z", false},
+        {"2026-00-01T00:00:00Z", false},
+        {"2026-01-00T00:00:00Z", false},
+        {"2026-01-01T24:00:00Z", false},
+        {"2026-01-01T00:60:00Z", false},
+        {"2026-01-01T00:00:60Z", false},
+        {"2026-0a-01T00:00:00Z", false},
+        {"2026-01-01T00:00:00.3a0Z", false},
+        {"2026-01-01T00:00:00Z ", false},
+        {"", false},
+        // Past what nanoseconds since 1970 hold: the long way decides.
+        {"1677-01-01T00:00:00Z", false},
+        {"2262-04-11T00:00:00Z", false},
+        {"9999-12-31T23:59:59Z", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_rfc3339_utc_form(c.text), c.form) << c.text;
+        if (c.form) {
+            EXPECT_TRUE(round_trips(c.text)) << c.text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orvane

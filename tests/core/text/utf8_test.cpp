@@ -48,3 +48,26 @@ TEST(CharCount, CountsScalarValuesAndPrefixesByThem) {
     EXPECT_EQ(byte_prefix(s, 4), 10u);
     EXPECT_EQ(byte_prefix(s, 99), s.size());
 }
+
+TEST(CheckText, FindsWhatIsNotPlainAtAnyPlace) {
+    // Plain is ASCII from the space up, DEL included, without quotes or backslashes; text is
+    // looked at sixteen bytes, then eight, then one at a time, the last look overlapping.
+    auto plain_byte = [](unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; };
+    const std::string bytes[] = {"\"", "\\", "\x1f", "\n", std::string(1, '\0'), "\x7f", "\xFF", "\xC3\xA9"};
+    for (std::size_t len = 0; len <= 40; ++len) {
+        const std::string base(len, 'a');
+        EXPECT_TRUE(check_text(base).plain && check_text(base).valid) << "length " << len;
+        for (std::size_t at = 0; at < len; ++at) {
+            for (const std::string& b : bytes) {
+                std::string text = base;
+                text.replace(at, 1, b);
+                bool want_plain = true;
+                for (unsigned char c : text) want_plain = want_plain && plain_byte(c);
+                const TextCheck got = check_text(text);
+                ASSERT_EQ(got.plain, want_plain) << ::testing::PrintToString(text);
+                ASSERT_EQ(is_plain_text(text), want_plain) << ::testing::PrintToString(text);
+                ASSERT_EQ(got.valid, is_valid_utf8(text)) << ::testing::PrintToString(text);
+            }
+        }
+    }
+}
