@@ -39,27 +39,34 @@ public:
         lead_[lead_len_++] = '"';
     }
 
-    // The keys are our own plain ASCII names, given as literals: their lengths are known here,
-    // and each member's key line is put together on the stack and appended at once, since a list
-    // writes thirty of them for every record.
+    // The keys are our own plain ASCII names, given as literals: their lengths are known here.
+    // Each member's key line, and a short value with it, is put together in a buffer of the
+    // record's own and appended a few members at a time, since a list writes thirty of them
+    // for every record.
     template <std::size_t N, class V>
     void member(const char (&key)[N], const V& value) {
         constexpr std::size_t kKey = N - 1;
+        constexpr std::size_t kLine = kLeadRoom + kKey + 3 + kValueRoom;
+        static_assert(kLine <= kHeldRoom);
         const std::size_t colon = indent_ < 0 ? 2 : 3;
         if (lead_len_ != 0) {
-            char buf[kLeadRoom + kKey + 3 + kValueRoom];
-            std::memcpy(buf, lead_, lead_len_);
+            if (held_ + kLine > kHeldRoom) flush();
+            char* buf = held_buf_ + held_;
+            // Copies of a fixed length, which the compiler writes as a few moves: what lies past
+            // the lead and the colon is written over next.
+            std::memcpy(buf, lead_, kLeadRoom);
             if (first_) buf[0] = '{';
             std::memcpy(buf + lead_len_, key, kKey);
-            std::memcpy(buf + lead_len_ + kKey, "\": ", colon);
+            std::memcpy(buf + lead_len_ + kKey, "\": ", 3);
             const std::size_t line = lead_len_ + kKey + colon;
             first_ = false;
-            // Most values are short and plain: they join their key line in the one append.
+            // Most values are short and plain: they join their key line.
             if (const std::size_t n = short_value(value, buf + line); n != kNoRoom) {
-                out_.append(buf, line + n);
+                held_ += line + n;
                 return;
             }
-            out_.append(buf, line);
+            held_ += line;
+            flush();
         } else {
             out_ += first_ ? "{\n" : ",\n";
             out_.append(static_cast<std::size_t>(current_ + indent_), ' ');
@@ -72,6 +79,7 @@ public:
     }
 
     void finish() {
+        flush();
         if (first_) {
             out_ += "{}";
             return;
@@ -208,13 +216,21 @@ private:
         out_ += ']';
     }
 
+    void flush() {
+        out_.append(held_buf_, held_);
+        held_ = 0;
+    }
+
     static constexpr std::size_t kLeadRoom = 64;
+    static constexpr std::size_t kHeldRoom = 2048;
     std::string& out_;
     int indent_;
     int current_;
     bool first_ = true;
-    char lead_[kLeadRoom];
+    char lead_[kLeadRoom] = {};
     std::size_t lead_len_ = 0;
+    char held_buf_[kHeldRoom];  // what is put together but not yet appended
+    std::size_t held_ = 0;
 };
 
 }  // namespace

@@ -290,6 +290,19 @@ std::optional<CheckedText> Row::opt_checked_text(int col) {
     return out;
 }
 
+std::string_view Row::raw_text(int col) {
+    sqlite3_value* value = err_ ? nullptr : sqlite3_column_value(s_, col);
+    if (!value) return {};
+    const int type = sqlite3_value_type(value);
+    if (type != SQLITE_TEXT) {
+        fail(col, type == SQLITE_NULL ? "unexpected NULL value" : "invalid column type (expected text)");
+        return {};
+    }
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (!p) return {};
+    return {p, static_cast<std::size_t>(sqlite3_value_bytes(value))};
+}
+
 void Row::text_into(int col, std::string& out) {
     sqlite3_value* value = err_ ? nullptr : sqlite3_column_value(s_, col);
     if (!value || sqlite3_value_type(value) == SQLITE_NULL) {

@@ -112,6 +112,9 @@ public:
     // on. Whether it is also plain is found in the same look.
     CheckedText checked_text(int col);
     std::optional<CheckedText> opt_checked_text(int col);
+    // A required text column's bytes as stored, unchecked and uncopied: for a column that is
+    // only compared with known words, never shown.
+    std::string_view raw_text(int col);
     std::int64_t integer(int col);                      // required
     std::optional<std::int64_t> opt_integer(int col);
     double real(int col);

@@ -87,15 +87,15 @@ void read_routine_row(Row& row, const RoutineColumns& c, std::span<const Routine
     r.name = row.checked_text(1);
     r.description = row.opt_checked_text(2);
     r.status = row.boolean(3) ? RoutineStatus::Active : RoutineStatus::Paused;
-    r.intelligence = intelligence_from_db(row.checked_text(4).text);
-    r.source = row.checked_text(5).text == "recipe" ? RoutineSource::Recipe : RoutineSource::Prompt;
+    r.intelligence = intelligence_from_db(row.raw_text(4));
+    r.source = row.raw_text(5) == "recipe" ? RoutineSource::Recipe : RoutineSource::Prompt;
     r.recipe_slug = row.opt_checked_text(6);
     r.system_prompt = row.checked_text(7);
     parse_string_array_into(row.checked_text(8).text, scratch.shared_memory_ids);
     r.shared_memory_ids = scratch.shared_memory_ids;
     r.cron_expr = row.checked_text(9);
     r.timezone = row.checked_text(10);
-    r.trigger_type = trigger_type_from_db_str(row.checked_text(11).text);
+    r.trigger_type = trigger_type_from_db_str(row.raw_text(11));
     r.trigger_routine_id = row.opt_checked_text(12);
     r.trigger_app_id = row.opt_checked_text(13);
     r.trigger_config = nullptr;

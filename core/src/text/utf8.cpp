@@ -106,7 +106,15 @@ bool has_unplain16(const char* p) {
 bool is_plain_text(std::string_view s) {
     const char* p = s.data();
     const std::size_t n = s.size();
+    std::uint64_t w;
     if (n < 8) {
+        if (n >= 4) {
+            // Two four-byte looks, overlapping, as one word.
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            return unplain_marks(lo | std::uint64_t{hi} << 32) == 0;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const auto c = static_cast<unsigned char>(p[i]);
             if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
@@ -122,7 +130,6 @@ bool is_plain_text(std::string_view s) {
         return !has_unplain16(p + n - 16);
     }
 #endif
-    std::uint64_t w;
     for (std::size_t i = 0; i + 8 <= n; i += 8) {
         std::memcpy(&w, p + i, 8);
         if (unplain_marks(w)) return false;
