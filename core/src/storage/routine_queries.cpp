@@ -11,14 +11,15 @@ namespace {
 constexpr const char* kGetRoutineSql =
     "SELECT id, name, description, enabled, intelligence, source, recipe_slug, system_prompt, shared_memory_ids, "
     "cron_expr, timezone, trigger_type, trigger_routine_id, trigger_app_id, trigger_config, created_at, updated_at, "
-    "COALESCE(builtin_tools, '[]'), COALESCE(allow_computer_control, 0), engine, COALESCE(mode, 'scheduled'), "
-    "success_criteria, COALESCE(max_iterations, 5), iteration_budget_tokens, COALESCE(write_mode, 'draft'), "
-    "accent_color, emoji, COALESCE(provider_connectors, '[]'), COALESCE(output_format, 'text'), "
-    "COALESCE(verify_output, 0), lessons\n         FROM routines WHERE id = ?1";
+    "builtin_tools, allow_computer_control, engine, mode, success_criteria, max_iterations, iteration_budget_tokens, "
+    "write_mode, accent_color, emoji, provider_connectors, output_format, verify_output, lessons\n         FROM routines WHERE id = ?1";
 
 constexpr const char* kRoutineConnectorsSql =
     "SELECT rc.connector_id, c.provider\n         FROM routine_connectors rc\n"
     "         JOIN connectors c ON rc.connector_id = c.id\n         WHERE rc.routine_id = ?1";
+
+// Columns that may be NULL in older rows are given their defaults as they are read
+// (read_routine_row), not by the statement: a list reads them for every row.
 
 // The whole list is two statements read side by side, both in id order, and merged: one join
 // ordered over both tables makes SQLite build a temporary index and sort tree that outgrow its
@@ -26,10 +27,8 @@ constexpr const char* kRoutineConnectorsSql =
 constexpr const char* kAllRoutinesSql =
     "SELECT id, name, description, enabled, intelligence, source, recipe_slug, system_prompt, shared_memory_ids, "
     "cron_expr, timezone, trigger_type, trigger_routine_id, trigger_app_id, trigger_config, created_at, updated_at, "
-    "COALESCE(builtin_tools, '[]'), COALESCE(allow_computer_control, 0), engine, COALESCE(mode, 'scheduled'), "
-    "success_criteria, COALESCE(max_iterations, 5), iteration_budget_tokens, COALESCE(write_mode, 'draft'), "
-    "accent_color, emoji, COALESCE(provider_connectors, '[]'), COALESCE(output_format, 'text'), "
-    "COALESCE(verify_output, 0), lessons\n         FROM routines ORDER BY id ASC";
+    "builtin_tools, allow_computer_control, engine, mode, success_criteria, max_iterations, iteration_budget_tokens, "
+    "write_mode, accent_color, emoji, provider_connectors, output_format, verify_output, lessons\n         FROM routines ORDER BY id ASC";
 
 // Links whose connector is gone are left out, as the join leaves them out.
 constexpr const char* kAllLinksSql =
@@ -78,6 +77,12 @@ struct RowScratch {
     std::vector<std::string> names;
 };
 
+// A list of names in a column that older rows leave NULL: none.
+std::string_view array_text(Row& row, int col) {
+    auto text = row.opt_checked_text(col);
+    return text ? text->text : std::string_view("[]");
+}
+
 // Fills `r` from the current row, every field, so one view can be read into again and again.
 // The first of `linked` comes before the built-in tools and the provider connectors, the rest
 // after them, as the rows of one join grouped by routine gave them.
@@ -109,24 +114,24 @@ void read_routine_row(Row& row, const RoutineColumns& c, std::span<const Routine
     auto& connectors = scratch.connectors;
     std::size_t n = 0;
     if (!linked.empty()) put_connector(connectors, n++, "", linked.front().uuid, linked.front().provider);
-    parse_string_array_into(row.checked_text(c.builtin_tools).text, scratch.names);
+    parse_string_array_into(array_text(row, c.builtin_tools), scratch.names);
     for (const auto& t : scratch.names) put_connector(connectors, n++, "builtin:", t, t);
-    r.allow_computer_control = row.boolean(c.allow_cc);
+    r.allow_computer_control = row.opt_integer(c.allow_cc).value_or(0) != 0;
     r.engine = row.opt_checked_text(c.engine);
-    r.mode = row.checked_text(c.mode);
+    r.mode = row.opt_checked_text(c.mode).value_or(CheckedText{"scheduled", true});
     r.success_criteria = row.opt_checked_text(c.success);
-    r.max_iterations = static_cast<std::uint32_t>(row.integer(c.max_iter));
+    r.max_iterations = static_cast<std::uint32_t>(row.opt_integer(c.max_iter).value_or(5));
     r.iteration_budget_tokens.reset();
     if (auto b = row.opt_integer(c.budget); b && *b >= 0) r.iteration_budget_tokens = static_cast<std::uint64_t>(*b);
-    r.write_mode = row.checked_text(c.write_mode);
+    r.write_mode = row.opt_checked_text(c.write_mode).value_or(CheckedText{"draft", true});
     r.accent_color = row.opt_checked_text(c.accent);
     r.emoji = row.opt_checked_text(c.emoji);
-    parse_string_array_into(row.checked_text(c.provider_conns).text, scratch.names);
+    parse_string_array_into(array_text(row, c.provider_conns), scratch.names);
     for (const auto& p : scratch.names) put_connector(connectors, n++, "", "", p);
     for (std::size_t i = 1; i < linked.size(); ++i) put_connector(connectors, n++, "", linked[i].uuid, linked[i].provider);
     r.connectors = std::span<const RoutineConnector>(connectors.data(), n);
-    r.output_format = row.checked_text(c.output_format);
-    r.verify_output = row.boolean(c.verify);
+    r.output_format = row.opt_checked_text(c.output_format).value_or(CheckedText{"text", true});
+    r.verify_output = row.opt_integer(c.verify).value_or(0) != 0;
     r.lessons = row.opt_checked_text(c.lessons);
 }
 

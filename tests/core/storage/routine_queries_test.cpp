@@ -109,6 +109,48 @@ TEST(RoutineList, EachRoutineHasOnlyItsOwnFields) {
     EXPECT_EQ(to_json(**alone), to_json(full));
 }
 
+TEST(RoutineList, ColumnsOlderRowsLeaveNullReadAsTheirDefaults) {
+    auto db = Db::open_readwrite(":memory:");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(orvane::testing::create_app_schema(*db));
+    // The columns added after the first rows, all NULL; then the same columns set.
+    std::string sql = routine_row("a", "NULL", "NULL");
+    sql += "INSERT INTO routines (id, name, system_prompt, created_at, updated_at, builtin_tools, "
+           "allow_computer_control, mode, max_iterations, write_mode, provider_connectors, output_format, "
+           "verify_output) VALUES ('b', 'set', 'p', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', '[\"web\"]', "
+           "1, 'goal', 9, 'autonomous', '[\"gmail\"]', 'html', 1);";
+    ASSERT_TRUE(db->exec(sql));
+    auto list = list_routines(*db);
+    ASSERT_TRUE(list) << list.error().message;
+    ASSERT_EQ(list->size(), 2u);
+    const Routine& old_row = (*list)[0];
+    EXPECT_FALSE(old_row.allow_computer_control);
+    EXPECT_EQ(old_row.mode, "scheduled");
+    EXPECT_EQ(old_row.max_iterations, 5u);
+    EXPECT_EQ(old_row.write_mode, "draft");
+    EXPECT_EQ(old_row.output_format, "text");
+    EXPECT_FALSE(old_row.verify_output);
+    EXPECT_EQ(connectors_of(old_row), "");
+    const Routine& set = (*list)[1];
+    EXPECT_TRUE(set.allow_computer_control);
+    EXPECT_EQ(set.mode, "goal");
+    EXPECT_EQ(set.max_iterations, 9u);
+    EXPECT_EQ(set.write_mode, "autonomous");
+    EXPECT_EQ(set.output_format, "html");
+    EXPECT_TRUE(set.verify_output);
+    EXPECT_EQ(connectors_of(set), "builtin:web/web /gmail");
+    for (const Routine& r : *list) {
+        auto alone = get_routine(*db, r.id);
+        ASSERT_TRUE(alone && *alone);
+        EXPECT_EQ(to_json(**alone), to_json(r));
+    }
+    // A value of the wrong type is still a fault of the row, not a default.
+    ASSERT_TRUE(db->exec("UPDATE routines SET max_iterations = 'many' WHERE id = 'b'"));
+    auto bad = list_routines(*db);
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().message.find("expected integer"), std::string::npos) << bad.error().message;
+}
+
 TEST(RoutineList, ReadsInsideATransactionTheCallerHolds) {
     auto db = Db::open_readwrite(":memory:");
     ASSERT_TRUE(db);
