@@ -72,15 +72,17 @@ ActionResult<void> cmd_list(bool json) {
         if (!db) return std::unexpected(db.error());
         // The whole list is read in one read transaction, through the spool: a reader that stalls
         // then holds up only this process, never the database.
+        // Handed on a quarter megabyte at a time: each write to a pipe wakes its reader.
+        constexpr std::size_t kPiece = std::size_t{1} << 18;
         OutputSpool spool;
         std::string text;
-        text.reserve(1 << 16);
+        text.reserve(kPiece + (1 << 14));
         bool any = false;
         auto done = for_each_routine_view(*db, [&](const RoutineView& r) {
             text += any ? ",\n  " : "[\n  ";
             any = true;
             append_record(text, r, 2, 2);
-            if (text.size() >= (1 << 16)) {
+            if (text.size() >= kPiece) {
                 spool.write(text);
                 text.clear();
             }
