@@ -138,11 +138,6 @@ bool is_plain_text(std::string_view s) {
     return unplain_marks(w) == 0;
 }
 
-TextCheck check_text(std::string_view s) {
-    if (is_plain_text(s)) return {true, true};
-    return {is_valid_utf8(s), false};
-}
-
 std::size_t char_count(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s)

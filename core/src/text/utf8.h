@@ -24,7 +24,10 @@ struct TextCheck {
     bool valid = false;
     bool plain = false;
 };
-TextCheck check_text(std::string_view s);
+inline TextCheck check_text(std::string_view s) {
+    if (is_plain_text(s)) return {true, true};
+    return {is_valid_utf8(s), false};
+}
 
 // Number of Unicode scalar values in valid UTF-8 text.
 std::size_t char_count(std::string_view s);
