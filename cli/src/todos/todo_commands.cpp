@@ -37,6 +37,9 @@ LookupResult<void> cmd_todos_list(TodoListing listing, std::uint64_t limit, bool
     switch (listing) {
         case TodoListing::Open:
         case TodoListing::All: {
+            // The page and the count it is cut from read one commit, so they agree.
+            auto snapshot = ReadTransaction::begin(*db);
+            if (!snapshot) return std::unexpected(LookupError::database(snapshot.error()));
             // SQLite's LIMIT is signed; anything larger means "all of them".
             todos = read_todos(*db, listing == TodoListing::All ? TodoScope::All : TodoScope::Open,
                                static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX)), today);
