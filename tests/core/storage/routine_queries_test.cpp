@@ -123,22 +123,30 @@ TEST(RoutineList, ColumnsOlderRowsLeaveNullReadAsTheirDefaults) {
     auto list = list_routines(*db);
     ASSERT_TRUE(list) << list.error().message;
     ASSERT_EQ(list->size(), 2u);
-    const Routine& old_row = (*list)[0];
-    EXPECT_FALSE(old_row.allow_computer_control);
-    EXPECT_EQ(old_row.mode, "scheduled");
-    EXPECT_EQ(old_row.max_iterations, 5u);
-    EXPECT_EQ(old_row.write_mode, "draft");
-    EXPECT_EQ(old_row.output_format, "text");
-    EXPECT_FALSE(old_row.verify_output);
-    EXPECT_EQ(connectors_of(old_row), "");
-    const Routine& set = (*list)[1];
-    EXPECT_TRUE(set.allow_computer_control);
-    EXPECT_EQ(set.mode, "goal");
-    EXPECT_EQ(set.max_iterations, 9u);
-    EXPECT_EQ(set.write_mode, "autonomous");
-    EXPECT_EQ(set.output_format, "html");
-    EXPECT_TRUE(set.verify_output);
-    EXPECT_EQ(connectors_of(set), "builtin:web/web /gmail");
+    struct Want {
+        bool allow_computer_control;
+        const char* mode;
+        std::uint32_t max_iterations;
+        const char* write_mode;
+        const char* output_format;
+        bool verify_output;
+        const char* connectors;
+    };
+    const Want want[] = {
+        {false, "scheduled", 5, "draft", "text", false, ""},                  // the old row: defaults
+        {true, "goal", 9, "autonomous", "html", true, "builtin:web/web /gmail"},  // as stored
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Routine& r = (*list)[i];
+        SCOPED_TRACE(r.id);
+        EXPECT_EQ(r.allow_computer_control, want[i].allow_computer_control);
+        EXPECT_EQ(r.mode, want[i].mode);
+        EXPECT_EQ(r.max_iterations, want[i].max_iterations);
+        EXPECT_EQ(r.write_mode, want[i].write_mode);
+        EXPECT_EQ(r.output_format, want[i].output_format);
+        EXPECT_EQ(r.verify_output, want[i].verify_output);
+        EXPECT_EQ(connectors_of(r), want[i].connectors);
+    }
     for (const Routine& r : *list) {
         auto alone = get_routine(*db, r.id);
         ASSERT_TRUE(alone && *alone);
