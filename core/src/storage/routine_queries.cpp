@@ -1,5 +1,6 @@
 #include "routine_queries.h"
 
+#include <algorithm>
 #include <span>
 
 #include "bounded_json.h"
@@ -30,10 +31,11 @@ constexpr const char* kAllRoutinesSql =
     "builtin_tools, allow_computer_control, engine, mode, success_criteria, max_iterations, iteration_budget_tokens, "
     "write_mode, accent_color, emoji, provider_connectors, output_format, verify_output, lessons\n         FROM routines ORDER BY id ASC";
 
-// Links whose connector is gone are left out, as the join leaves them out.
+// The links alone, in the order of their own index, which holds both columns: each link's
+// provider is found among the connectors, read once before, as a join would have looked each up.
 constexpr const char* kAllLinksSql =
-    "SELECT rc.routine_id, rc.connector_id, c.provider\n         FROM routine_connectors rc\n"
-    "         JOIN connectors c ON rc.connector_id = c.id\n         ORDER BY rc.routine_id ASC, rc.connector_id ASC";
+    "SELECT routine_id, connector_id FROM routine_connectors ORDER BY routine_id ASC, connector_id ASC";
+constexpr const char* kConnectorProvidersSql = "SELECT id, provider FROM connectors ORDER BY id ASC";
 
 constexpr const char* kRoutineSummariesSql = "SELECT id, name, enabled, trigger_type, cron_expr FROM routines ORDER BY id ASC";
 constexpr const char* kStoredRoutineSummariesSql = "SELECT id, name, enabled, trigger_type, cron_expr FROM routines";
@@ -187,6 +189,17 @@ DbResult<void> for_each_routine_view(const Db& db, const std::function<void(cons
     if (!snapshot) return std::unexpected(snapshot.error());
     auto routines = db.prepare(kAllRoutinesSql);
     if (!routines) return std::unexpected(routines.error());
+    // Every connector's provider, by its id as stored (the join compares the stored bytes); links
+    // whose connector is gone are left out, as the join leaves them out.
+    auto providers = query_rows(db, kConnectorProvidersSql, [](Row& row) {
+        return RoutineConnector{std::string(row.raw_text(0)), row.text(1)};
+    });
+    if (!providers) return std::unexpected(providers.error());
+    auto provider_of = [&](std::string_view id) -> const std::string* {
+        auto at = std::lower_bound(providers->begin(), providers->end(), id,
+                                   [](const RoutineConnector& c, std::string_view key) { return c.uuid < key; });
+        return at != providers->end() && at->uuid == id ? &at->provider : nullptr;
+    };
     auto links = db.prepare(kAllLinksSql);
     if (!links) return std::unexpected(links.error());
     auto link_ready = links->step();
@@ -195,7 +208,6 @@ DbResult<void> for_each_routine_view(const Db& db, const std::function<void(cons
     // One view and one list of links, read into again for every row.
     RoutineView r;
     std::vector<RoutineConnector> linked;
-    std::string owner;
     RowScratch scratch;
     while (true) {
         auto more = routines->step();
@@ -210,16 +222,19 @@ DbResult<void> for_each_routine_view(const Db& db, const std::function<void(cons
         while (have_link) {
             Row link(*links);
             if (!link.is_null(0)) {
-                link.text_into(0, owner);
-                const int order = owner.compare(r.id.text);
+                const int order = link.raw_text(0).compare(r.id.text);
                 if (link.error()) return std::unexpected(*link.error());
                 if (order > 0) break;
-                if (order == 0 && !link.is_null(1) && !link.is_null(2)) {
-                    if (n == linked.size()) linked.emplace_back();
-                    link.text_into(1, linked[n].uuid);
-                    link.text_into(2, linked[n].provider);
+                if (order == 0 && !link.is_null(1)) {
+                    const std::string* provider = provider_of(link.raw_text(1));
+                    const CheckedText connector = provider ? link.checked_text(1) : CheckedText{};
                     if (link.error()) return std::unexpected(*link.error());
-                    ++n;
+                    if (provider) {
+                        if (n == linked.size()) linked.emplace_back();
+                        linked[n].uuid.assign(connector.text);
+                        linked[n].provider.assign(*provider);
+                        ++n;
+                    }
                 }
             }
             auto next = links->step();

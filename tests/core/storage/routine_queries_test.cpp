@@ -35,7 +35,7 @@ TEST(RoutineList, LinksMergeIntoTheirRoutinesInTheJoinsOrder) {
     ASSERT_TRUE(db);
     ASSERT_TRUE(orvane::testing::create_app_schema(*db));
     std::string sql = "PRAGMA foreign_keys = OFF;";
-    for (const char* c : {"c1", "c2", "c3"})
+    for (const char* c : {"c3", "c1", "c2"})  // stored out of order too
         sql += std::string("INSERT INTO connectors (id, provider, created_at, updated_at) VALUES ('") + c + "', 'p" +
                c + "', 'x', 'x');";
     sql += routine_row("b", "'[\"web\"]'", "'[\"gmail\"]'");  // three links, stored out of order
