@@ -1,5 +1,10 @@
 #include "utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -87,16 +92,23 @@ constexpr std::uint64_t unplain_marks(std::uint64_t w) {
 
 #if defined(__GNUC__) || defined(__clang__)
 using SignedBytes16 = signed char __attribute__((vector_size(16)));
-// Whether any of the sixteen bytes at `p` is not plain. Read as signed, the bytes from 0x80 up
-// are below zero, so one comparison finds them and the controls together.
-bool has_unplain16(const char* p) {
+// The bytes of the sixteen at `p` that are not plain, as all-ones bytes. Read as signed, the
+// bytes from 0x80 up are below zero, so one comparison finds them and the controls together.
+SignedBytes16 unplain16(const char* p) {
     SignedBytes16 v;
     std::memcpy(&v, p, 16);
-    const auto special = (v < 0x20) | (v == '"') | (v == '\\');
-    std::uint64_t halves[2];
-    std::memcpy(halves, &special, 16);
-    return (halves[0] | halves[1]) != 0;
+    return (v < 0x20) | (v == '"') | (v == '\\');
 }
+bool any16(SignedBytes16 marks) {
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(std::bit_cast<__m128i>(marks)) != 0;
+#else
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, 16);
+    return (halves[0] | halves[1]) != 0;
+#endif
+}
+bool has_unplain16(const char* p) { return any16(unplain16(p)); }
 #endif
 
 }  // namespace
@@ -125,8 +137,10 @@ bool is_plain_text(std::string_view s) {
     if (n >= 16) {
         // Sixteen bytes a look where the compiler has vectors (SSE2, NEON): a prompt is a few
         // hundred bytes, and every value of every record is looked at.
-        for (std::size_t i = 0; i + 16 <= n; i += 16)
-            if (has_unplain16(p + i)) return false;
+        std::size_t i = 0;
+        for (; i + 32 <= n; i += 32)
+            if (any16(unplain16(p + i) | unplain16(p + i + 16))) return false;
+        if (i + 16 <= n && has_unplain16(p + i)) return false;
         return !has_unplain16(p + n - 16);
     }
 #endif
