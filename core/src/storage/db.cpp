@@ -171,17 +171,22 @@ DbResult<void> Stmt::reset() {
     return {};
 }
 
+// Through prepare, so a connection that keeps its statements (the MCP session's) parses BEGIN
+// and COMMIT once, not on every call.
 DbResult<ReadTransaction> ReadTransaction::begin(const Db& db) {
     if (!sqlite3_get_autocommit(db.handle())) return ReadTransaction(nullptr);
-    if (auto begun = db.exec("BEGIN"); !begun) return std::unexpected(begun.error());
+    auto st = db.prepare("BEGIN");
+    if (!st) return std::unexpected(st.error());
+    if (auto begun = st->step(); !begun) return std::unexpected(begun.error());
     return ReadTransaction(&db);
 }
 
 ReadTransaction::~ReadTransaction() {
     if (!db_ || sqlite3_get_autocommit(db_->handle())) return;
     // Ending a read cannot fail for want of a lock; should it fail anyway, nothing stays open.
-    if (sqlite3_exec(db_->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    bool ended = false;
+    if (auto st = db_->prepare("COMMIT")) ended = st->step().has_value();
+    if (!ended) sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---- Row ----
