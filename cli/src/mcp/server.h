@@ -55,12 +55,15 @@ public:
     Revision legacy_revision() const { return legacy_; }
 
 private:
+    struct Answer;
     struct Reply;
     std::optional<Reply> reply(std::string_view line);
-    std::optional<nlohmann::json> answer_message(const nlohmann::json& message);
-    nlohmann::json dispatch(const nlohmann::json& id, const std::string& method, const nlohmann::json* params);
-    nlohmann::json dispatch_modern(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
-                                   const RequestEra& era);
+    static Reply single_reply(nlohmann::json envelope);
+    static Answer tools_call_answer(const nlohmann::json& id, const nlohmann::json* params, const RequestEra& era);
+    std::optional<Answer> answer_message(const nlohmann::json& message);
+    Answer dispatch(const nlohmann::json& id, const std::string& method, const nlohmann::json* params);
+    Answer dispatch_modern(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
+                           const RequestEra& era);
 
     // Hands a long tools/call to the calls beside the loop, and answers the task methods.
     bool dispatch_to_long_calls(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
