@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json_text.h"
 #include "utf8.h"
 
@@ -14,51 +18,87 @@ namespace orvane::mcp {
 
 namespace {
 
-// The first byte at or after `p` (before `end`) that a JSON string cannot hold as it is: a
-// control, a quote, a backslash, or one from 0x80 up (which is looked at as UTF-8). Sixteen
-// bytes a look where the compiler has vectors: a transcript is thousands of bytes.
-const char* next_special(const char* p, const char* end) {
-#if defined(__GNUC__) || defined(__clang__)
+// Where among the sixteen bytes at `p` the first one is that a JSON string cannot hold as it is
+// (a control, a quote, a backslash) or that is looked at as UTF-8 (from 0x80 up); 16 for none.
+int first_special16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bytes outside 0x20..0x7f are those whose distance from 0x20, as an unsigned byte, is 0x60 up.
+    const __m128i from_space = _mm_sub_epi8(v, _mm_set1_epi8(0x20));
+    const __m128i outside = _mm_cmpeq_epi8(_mm_max_epu8(from_space, _mm_set1_epi8(0x60)), from_space);
+    const __m128i marks = _mm_or_si128(outside, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+    return mask ? std::countr_zero(mask) : 16;
+#elif defined(__GNUC__) || defined(__clang__)
     using Bytes16 = unsigned char __attribute__((vector_size(16)));
-    while (end - p >= 16) {
-        Bytes16 v;
-        std::memcpy(&v, p, 16);
-        const auto special = (v < 0x20) | (v >= 0x80) | (v == '"') | (v == '\\');
-        std::uint64_t halves[2];
-        std::memcpy(halves, &special, 16);
-        if (halves[0]) return p + (std::countr_zero(halves[0]) >> 3);
-        if (halves[1]) return p + 8 + (std::countr_zero(halves[1]) >> 3);
-        p += 16;
+    Bytes16 v;
+    std::memcpy(&v, p, 16);
+    const auto special = (v < 0x20) | (v >= 0x80) | (v == '"') | (v == '\\');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &special, 16);
+    if (halves[0]) return std::countr_zero(halves[0]) >> 3;
+    if (halves[1]) return 8 + (std::countr_zero(halves[1]) >> 3);
+    return 16;
+#else
+    for (int i = 0; i < 16; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return i;
     }
+    return 16;
 #endif
-    for (; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return p;
-    }
-    return end;
 }
 
-// The escape of each byte below 0x80 that has one, written once and twice ("" for none).
+// The first byte at or after `p` (before `end`) that first_special16 looks for, or `end`.
+// Sixteen bytes a look; the last few are copied into a block padded with plain bytes, as a
+// byte-at-a-time loop over them cost more than the copy (keys, ids and times are short).
+const char* next_special(const char* p, const char* end) {
+    while (end - p >= 16) {
+        const int at = first_special16(p);
+        if (at < 16) return p + at;
+        p += 16;
+    }
+    if (p == end) return end;
+    char block[16];
+    std::memset(block, 'a', sizeof block);
+    std::memcpy(block, p, static_cast<std::size_t>(end - p));
+    return p + std::min<std::ptrdiff_t>(first_special16(block), end - p);
+}
+
+// The escape of each byte below 0x80 that has one, written once and twice, padded to eight
+// bytes so each is copied in one fixed-size move.
 struct Escape {
-    const char* once = "";
-    const char* twice = "";
+    char once[8] = {};
+    char twice[8] = {};
+    std::uint8_t once_len = 0, twice_len = 0;
 };
 constexpr std::array<Escape, 128> kResultEscapes = [] {
     std::array<Escape, 128> t{};
-    constexpr const char* kOnce[32] = {
-        "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
-        "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
-        "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
-        "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
-    constexpr const char* kTwice[32] = {
-        "\\\\u0000", "\\\\u0001", "\\\\u0002", "\\\\u0003", "\\\\u0004", "\\\\u0005", "\\\\u0006",
-        "\\\\u0007", "\\\\b",     "\\\\t",     "\\\\n",     "\\\\u000b", "\\\\f",     "\\\\r",
-        "\\\\u000e", "\\\\u000f", "\\\\u0010", "\\\\u0011", "\\\\u0012", "\\\\u0013", "\\\\u0014",
-        "\\\\u0015", "\\\\u0016", "\\\\u0017", "\\\\u0018", "\\\\u0019", "\\\\u001a", "\\\\u001b",
-        "\\\\u001c", "\\\\u001d", "\\\\u001e", "\\\\u001f"};
-    for (int c = 0; c < 32; ++c) t[static_cast<std::size_t>(c)] = {kOnce[c], kTwice[c]};
-    t['"'] = {"\\\"", "\\\\\\\""};
-    t['\\'] = {"\\\\", "\\\\\\\\"};
+    auto set = [&](unsigned char c, std::string_view once) {
+        Escape e;
+        for (std::size_t i = 0; i < once.size(); ++i) e.once[i] = once[i];
+        e.once_len = static_cast<std::uint8_t>(once.size());
+        // The second pass doubles the backslash each escape begins with, and escapes a quote.
+        std::size_t n = 0;
+        for (char ch : once) {
+            if (ch == '\\' || ch == '"') e.twice[n++] = '\\';
+            e.twice[n++] = ch;
+        }
+        e.twice_len = static_cast<std::uint8_t>(n);
+        t[c] = e;
+    };
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int c = 0; c < 0x20; ++c) {
+        const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        set(static_cast<unsigned char>(c), std::string_view(u, 6));
+    }
+    set('\b', "\\b");
+    set('\t', "\\t");
+    set('\n', "\\n");
+    set('\f', "\\f");
+    set('\r', "\\r");
+    set('"', "\\\"");
+    set('\\', "\\\\");
     return t;
 }();
 
@@ -98,10 +138,9 @@ bool append_escaped_text(std::string& out, std::string_view s, bool twice) {
             continue;
         }
         ++p;
-        const char* e = twice ? kResultEscapes[c].twice : kResultEscapes[c].once;
-        const std::size_t len = std::strlen(e);
-        std::memcpy(buf + n, e, len);
-        n += len;
+        const Escape& e = kResultEscapes[c];
+        std::memcpy(buf + n, twice ? e.twice : e.once, 8);  // the room check left eight bytes
+        n += twice ? e.twice_len : e.once_len;
     }
     out.append(buf, n);
     return true;
@@ -214,26 +253,43 @@ void append_result_json(std::string& out, const nlohmann::json& j, ResultForm fo
     }
 }
 
-void RecordMembers::append(std::string& out, ResultForm form, int current) {
+void RecordMembers::append(std::string& out, ResultForm form, int current, KeyOrder& known) {
     if (count_ == 0) {
         out += "{}";
         return;
     }
-    // Few members: sorting them in place costs less than any look-up table would save.
-    std::array<const Entry*, 48> order;
-    for (std::size_t i = 0; i < count_; ++i) order[i] = &entries_[i];
-    std::stable_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count_),
-                     [](const Entry* a, const Entry* b) { return std::strcmp(a->key, b->key) < 0; });
+    bool same = known.keys.size() == count_;
+    for (std::size_t i = 0; same && i < count_; ++i) same = known.keys[i] == entries_[i].key;
+    if (!same) {
+        known.keys.clear();
+        known.order.clear();
+        for (std::size_t i = 0; i < count_; ++i) {
+            known.keys.push_back(entries_[i].key);
+            known.order.push_back(static_cast<std::uint8_t>(i));
+        }
+        std::stable_sort(known.order.begin(), known.order.end(), [&](std::uint8_t a, std::uint8_t b) {
+            return std::strcmp(entries_[a].key, entries_[b].key) < 0;
+        });
+        auto equal = [&](std::uint8_t a, std::uint8_t b) { return std::strcmp(entries_[a].key, entries_[b].key) == 0; };
+        known.order.erase(std::unique(known.order.begin(), known.order.end(), equal), known.order.end());
+        known.compact_keys.assign(count_, {});
+        known.pretty_keys.assign(count_, {});
+        for (std::size_t i = 0; i < count_; ++i) {
+            append_result_string(known.compact_keys[i], entries_[i].key, ResultForm::compact);
+            known.compact_keys[i] += ':';
+            append_result_string(known.pretty_keys[i], entries_[i].key, ResultForm::pretty_in_string);
+            known.pretty_keys[i] += ": ";
+        }
+    }
+    const auto& keys = form == ResultForm::compact ? known.compact_keys : known.pretty_keys;
     out += '{';
-    const char* previous = nullptr;
-    for (std::size_t i = 0; i < count_; ++i) {
-        const Entry& e = *order[i];
-        if (previous && std::strcmp(previous, e.key) == 0) continue;
-        if (previous) out += ',';
-        previous = e.key;
+    bool first = true;
+    for (std::uint8_t i : known.order) {
+        const Entry& e = entries_[i];
+        if (!first) out += ',';
+        first = false;
         append_result_break(out, form, current + 2);
-        append_result_string(out, e.key, form);
-        out += form == ResultForm::compact ? ":" : ": ";
+        out += keys[i];
         e.write(out, e.value, form, current + 2);
     }
     append_result_break(out, form, current);

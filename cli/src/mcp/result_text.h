@@ -7,6 +7,8 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,8 +56,16 @@ public:
         return *this;
     }
 
+    // The order a member list's keys are written in, found once: a list names the same keys in
+    // the same order every time, so a record of a kind seen before is only checked against it.
+    struct KeyOrder {
+        std::vector<const char*> keys;     // as the list named them
+        std::vector<std::uint8_t> order;   // the positions to write, duplicates left out
+        std::vector<std::string> compact_keys, pretty_keys;  // each key written, with its colon
+    };
+
     // Writes the object: members in key order, the first of two equal keys kept.
-    void append(std::string& out, ResultForm form, int current);
+    void append(std::string& out, ResultForm form, int current, KeyOrder& known);
 
     template <class V>
     static void append_value(std::string& out, const V& v, ResultForm form, int current);
@@ -83,9 +93,11 @@ private:
 // Writes one record through its member list (`members(rec, record)`).
 template <class T, class Members>
 void append_record_result(std::string& out, const T& record, Members members, ResultForm form, int current) {
+    // One for each kind of record and thread (long calls write on threads of their own).
+    thread_local RecordMembers::KeyOrder known;
     RecordMembers rec;
     members(rec, record);
-    rec.append(out, form, current);
+    rec.append(out, form, current, known);
 }
 
 // A list of values, one element a line when pretty.
