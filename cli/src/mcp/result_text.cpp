@@ -163,8 +163,20 @@ void append_string_in_string(std::string& out, std::string_view s) {
 
 }  // namespace
 
+// The JSON string of `s`, quotes included.
+void append_compact_string(std::string& out, std::string_view s) {
+    const std::size_t start = out.size();
+    out += '"';
+    if (!append_escaped_text(out, s, false)) {
+        out.resize(start);
+        append_json_string(out, s);  // not UTF-8: the library's replacement characters
+        return;
+    }
+    out += '"';
+}
+
 void append_result_string(std::string& out, std::string_view s, ResultForm form) {
-    if (form == ResultForm::compact) append_json_string(out, s);
+    if (form == ResultForm::compact) append_compact_string(out, s);
     else append_string_in_string(out, s);
 }
 
@@ -193,8 +205,16 @@ void append_result_number(std::string& out, std::uint64_t v) {
 
 void append_result_break(std::string& out, ResultForm form, int indent) {
     if (form == ResultForm::compact) return;
-    out += "\\n";
-    out.append(static_cast<std::size_t>(indent), ' ');
+    // The escaped line break and the indentation in one append, for the depths results reach.
+    static constexpr std::string_view kBreak =
+        "\\n                                                                ";
+    const auto n = static_cast<std::size_t>(indent);
+    if (n + 2 <= kBreak.size()) {
+        out.append(kBreak.data(), n + 2);
+    } else {
+        out += "\\n";
+        out.append(n, ' ');
+    }
 }
 
 void append_result_json(std::string& out, const nlohmann::json& j, ResultForm form, int current) {

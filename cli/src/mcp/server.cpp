@@ -141,33 +141,20 @@ json discover_result() {
     return result;
 }
 
-// One answer: its envelope as a value, or a result envelope whose result is already written
-// (a tool call's), `value` then holding only the id.
+// One answer: its envelope as a value, or its line already written (a tool call's, whose
+// result is written straight from the tool's outcome).
 struct Session::Answer {
     Answer(json envelope) : value(std::move(envelope)) {}  // NOLINT: most answers are values
-    Answer(json id, std::string result) : value(std::move(id)), result_text(std::move(result)) {}
+    explicit Answer(std::string line) : written(std::move(line)) {}
 
-    bool written() const { return !result_text.empty(); }
-    json envelope() && {
-        if (!written()) return std::move(value);
-        return rpc_result(value, json::parse(result_text));
-    }
+    json envelope() && { return written.empty() ? std::move(value) : json::parse(written); }
     // The compact line, the id written as `id_text` when one is given.
-    std::string line(const std::optional<std::string>& id_text) const {
-        if (!written()) return envelope_text(value, id_text);
-        std::string text;
-        text.reserve(result_text.size() + 64);
-        text += "{\"id\":";
-        if (id_text) text += *id_text;
-        else append_json(text, value, -1);
-        text += ",\"jsonrpc\":\"2.0\",\"result\":";
-        text += result_text;
-        text += '}';
-        return text;
+    std::string line(const std::optional<std::string>& id_text) && {
+        return written.empty() ? envelope_text(value, id_text) : std::move(written);
     }
 
     json value;
-    std::string result_text;
+    std::string written;
 };
 
 struct Session::Reply {
@@ -184,10 +171,10 @@ Session::Reply Session::single_reply(json envelope) {
 }
 
 // A tools/call answered in the loop has its result written straight from the tool's outcome.
-Session::Answer Session::tools_call_answer(const json& id, const json* params, const RequestEra& era) {
-    auto text = tools_call_result_text(id, params, era);
-    if (!text) return std::move(text.error());
-    return {id, std::move(*text)};
+Session::Answer Session::tools_call_answer(const json& id, const json* params, const RequestEra& era) const {
+    auto line = tools_call_line(id, dispatched_id_text_, params, era);
+    if (!line) return std::move(line.error());
+    return Answer(std::move(*line));
 }
 
 bool Session::dispatch_to_long_calls(const json& id, const std::string& method, const json* params, json& answer) {
@@ -263,7 +250,7 @@ std::optional<Session::Answer> Session::answer_message(const json& message) {
     const json* params = params_it != message.end() && params_it->is_object() ? &*params_it : nullptr;
     try {
         Answer answer = dispatch(id, method_it->get<std::string>(), params);
-        if (!answer.written() && answer.value.is_discarded()) return std::nullopt;
+        if (answer.written.empty() && answer.value.is_discarded()) return std::nullopt;
         return answer;
     } catch (const std::exception& e) {
         // Handlers return their failures; this only keeps an unforeseen fault from ending the server.
@@ -318,7 +305,9 @@ std::optional<Session::Reply> Session::reply(std::string_view line) {
         ~BatchEnd() { flag = false; }
     } batch_end{in_batch_};
     for (std::size_t i = 0; i < message.size(); ++i) {
+        dispatched_id_text_ = sent_id(i);
         auto answer = answer_message(message[i]);
+        dispatched_id_text_.reset();
         if (!answer) continue;
         out.answers.push_back(std::move(*answer));
         out.id_texts.push_back(sent_id(i));
@@ -339,11 +328,11 @@ std::optional<json> Session::answer(std::string_view line) {
 std::optional<std::string> Session::answer_text(std::string_view line) {
     auto r = reply(line);
     if (!r) return std::nullopt;
-    if (!r->batch) return r->answers[0].line(r->id_texts[0]);
+    if (!r->batch) return std::move(r->answers[0]).line(r->id_texts[0]);
     std::string text = "[";
     for (std::size_t i = 0; i < r->answers.size(); ++i) {
         if (i > 0) text += ',';
-        text += r->answers[i].line(r->id_texts[i]);
+        text += std::move(r->answers[i]).line(r->id_texts[i]);
     }
     return text + "]";
 }

@@ -59,7 +59,7 @@ private:
     struct Reply;
     std::optional<Reply> reply(std::string_view line);
     static Reply single_reply(nlohmann::json envelope);
-    static Answer tools_call_answer(const nlohmann::json& id, const nlohmann::json* params, const RequestEra& era);
+    Answer tools_call_answer(const nlohmann::json& id, const nlohmann::json* params, const RequestEra& era) const;
     std::optional<Answer> answer_message(const nlohmann::json& message);
     Answer dispatch(const nlohmann::json& id, const std::string& method, const nlohmann::json* params);
     Answer dispatch_modern(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
@@ -71,7 +71,8 @@ private:
 
     Revision legacy_ = kDefaultLegacyRevision;
     LongCalls* long_calls_ = nullptr;
-    // The request's id as sent, while a single request is dispatched, for an answer written later.
+    // The request's id as sent, while a request is dispatched, for an answer written as text (a
+    // tool call's, now or from beside the loop).
     std::optional<std::string> dispatched_id_text_;
     bool in_batch_ = false;
 };

@@ -141,14 +141,21 @@ json handle_tools_call(const json& id, const json* params, const RequestEra& era
     return rpc_result(id, tool_result(*outcome, era));
 }
 
-std::expected<std::string, json> tools_call_result_text(const json& id, const json* params, const RequestEra& era) {
+std::expected<std::string, json> tools_call_line(const json& id, const std::optional<std::string>& id_text,
+                                                 const json* params, const RequestEra& era) {
     auto outcome = run_tools_call(id, params);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
-    std::string text;
+    std::string line;
     // Room for a typical answer at once: growing by doubling copies it several times over.
-    text.reserve(kAnswerReserve);
-    append_tool_result(text, *outcome, era);
-    return text;
+    line.reserve(kAnswerReserve);
+    // {"id":…,"jsonrpc":"2.0","result":…}, keys in byte order as the envelope's dump has them.
+    line += "{\"id\":";
+    if (id_text) line += *id_text;
+    else append_json(line, id, -1);
+    line += ",\"jsonrpc\":\"2.0\",\"result\":";
+    append_tool_result(line, *outcome, era);
+    line += '}';
+    return line;
 }
 
 std::string friendly(const ActionError& error) { return error.message(); }

@@ -2,6 +2,7 @@
 // tools/call: finding a tool's handler by name, running it, and turning its outcome into the
 // protocol result. Tool failures travel inside a normal result marked as errors.
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,12 @@ inline constexpr std::size_t kAnswerReserve = 16 * 1024;
 nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params);
 nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params, const RequestEra& era);
 
-// The same for the loop, which writes the answer line itself: the compact text of the call's
-// result (append_tool_result), or the error envelope of a call refused before its tool ran.
-std::expected<std::string, nlohmann::json> tools_call_result_text(const nlohmann::json& id,
-                                                                  const nlohmann::json* params,
-                                                                  const RequestEra& era);
+// The same for the loop, which writes the answer line itself: the compact envelope line, its
+// result written by append_tool_result and its id as `id_text` when one is given, or the error
+// envelope of a call refused before its tool ran.
+std::expected<std::string, nlohmann::json> tools_call_line(const nlohmann::json& id,
+                                                           const std::optional<std::string>& id_text,
+                                                           const nlohmann::json* params, const RequestEra& era);
 
 // The handler of a tool, matched by exact name; nullptr when none is built under that name.
 ToolHandler find_handler(std::string_view name);
