@@ -17,6 +17,7 @@
 #include "mcp/message_writer.h"
 #include "mcp/task_capability.h"
 #include "mcp/request_id.h"
+#include "mcp/request_reader.h"
 #include "mcp/session_db.h"
 #include "mcp/tools.h"
 #include "output.h"
@@ -269,7 +270,7 @@ std::optional<Session::Reply> Session::reply(std::string_view line) {
             parse_error_answer(fmt::format("arrays and objects nested deeper than {} levels", kMaxNesting)));
     json message;
     try {
-        message = json::parse(text);
+        message = read_request(text);
     } catch (const std::exception& e) {
         return single_reply(parse_error_answer(describe_parse_failure(e)));
     }
