@@ -106,19 +106,23 @@ constexpr std::array<Escape, 128> kResultEscapes = [] {
 // its JSON string as it stands inside another. False, with `out` partly written, when `s` is not
 // UTF-8. Short runs and escapes are gathered in a buffer on the stack and appended a kilobyte at
 // a time: a transcript has an escape every line.
-bool append_escaped_text(std::string& out, std::string_view s, bool twice) {
+bool append_escaped_text(std::string& out, std::string_view s, bool twice, std::string_view quote = {}) {
     constexpr std::size_t kRoom = 1024;
     char buf[kRoom];
-    std::size_t n = 0;
+    // The quote opens the text and closes it, in the same appends as the text (most are short).
+    std::memcpy(buf, quote.data(), quote.size());
+    std::size_t n = quote.size();
     const char* p = s.data();
     const char* const end = p + s.size();
     while (p < end) {
         const char* special = next_special(p, end);
         const auto run = static_cast<std::size_t>(special - p);
-        if (n + run + 8 > kRoom) {  // room for the run and the longest escape after it
+        // Room for the run, the longest escape after it (eight bytes copied) and the closing quote.
+        constexpr std::size_t kTurn = 8 + 2;
+        if (n + run + kTurn > kRoom) {
             out.append(buf, n);
             n = 0;
-            if (run + 8 > kRoom) {
+            if (run + kTurn > kRoom) {
                 out.append(p, run);
                 p = special;
                 continue;
@@ -142,38 +146,34 @@ bool append_escaped_text(std::string& out, std::string_view s, bool twice) {
         std::memcpy(buf + n, twice ? e.twice : e.once, 8);  // the room check left eight bytes
         n += twice ? e.twice_len : e.once_len;
     }
-    out.append(buf, n);
+    // Each turn left room for it.
+    std::memcpy(buf + n, quote.data(), quote.size());
+    out.append(buf, n + quote.size());
     return true;
 }
 
 // The JSON string of `s` escaped once more, quotes included.
 void append_string_in_string(std::string& out, std::string_view s) {
     const std::size_t start = out.size();
-    out += "\\\"";
-    if (!append_escaped_text(out, s, true)) {
+    if (!append_escaped_text(out, s, true, "\\\"")) {
         // Not UTF-8: the string as the compact writer spells it (replacement characters), escaped.
         out.resize(start);
         std::string once;
         append_json_string(once, s);
         append_escaped_text(out, once, false);
-        return;
     }
-    out += "\\\"";
 }
-
-}  // namespace
 
 // The JSON string of `s`, quotes included.
 void append_compact_string(std::string& out, std::string_view s) {
     const std::size_t start = out.size();
-    out += '"';
-    if (!append_escaped_text(out, s, false)) {
+    if (!append_escaped_text(out, s, false, "\"")) {
         out.resize(start);
         append_json_string(out, s);  // not UTF-8: the library's replacement characters
-        return;
     }
-    out += '"';
 }
+
+}  // namespace
 
 void append_result_string(std::string& out, std::string_view s, ResultForm form) {
     if (form == ResultForm::compact) append_compact_string(out, s);

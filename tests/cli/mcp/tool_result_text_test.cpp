@@ -69,6 +69,19 @@ TEST(ToolResultText, JsonValuesAreWrittenAsTheirBuiltResult) {
     }
 }
 
+TEST(ToolResultText, EscapesAtEveryPlaceAroundTheWritersBufferAreWrittenWhole) {
+    // The writer gathers text in a kilobyte on the stack: an escape or a wide character as the
+    // last thing before it fills, then the closing quote, must all come out.
+    for (std::size_t plain = 990; plain <= 1040; ++plain) {
+        for (const char* last : {"\n", "\x01", "\"", "\xC3\xA9"}) {
+            const json v = json::array({std::string(plain, 'x') + last, std::string(plain / 2, 'y') + last + last});
+            const ToolOutcome outcome = v;
+            for (const RequestEra& era : all_eras())
+                ASSERT_EQ(written(outcome, era), dump_compact(tool_result(outcome, era))) << plain << " " << last;
+        }
+    }
+}
+
 Meeting awkward_meeting() {
     Meeting m;
     m.id = "m-1";
