@@ -106,7 +106,7 @@ constexpr std::array<Escape, 128> kResultEscapes = [] {
 // its JSON string as it stands inside another. False, with `out` partly written, when `s` is not
 // UTF-8. Short runs and escapes are gathered in a buffer on the stack and appended a kilobyte at
 // a time: a transcript has an escape every line.
-bool append_escaped_text(std::string& out, std::string_view s, bool twice, std::string_view quote = {}) {
+bool append_escaped_text(std::string& out, std::string_view s, bool twice, std::string_view quote = "") {
     constexpr std::size_t kRoom = 1024;
     char buf[kRoom];
     // The quote opens the text and closes it, in the same appends as the text (most are short).

@@ -178,19 +178,18 @@ Session::Answer Session::tools_call_answer(const json& id, const json* params, c
     return Answer(std::move(*line));
 }
 
-bool Session::dispatch_to_long_calls(const json& id, const std::string& method, const json* params, json& answer) {
-    auto era = request_era(params, legacy_);
-    if (!era) return false;
+bool Session::dispatch_to_long_calls(const json& id, const std::string& method, const json* params,
+                                     const RequestEra& era, json& answer) {
     if (method == "tools/call") {
         // A batch is answered as one array, so its calls run in place.
         const json* name = params ? find_field(*params, "name") : nullptr;
         if (in_batch_ || !name || !name->is_string() || !is_long_tool(name->get_ref<const std::string&>())) return false;
-        auto now = long_calls_->start(id, dispatched_id_text_, *params, *era, declares_tasks_extension(*era));
+        auto now = long_calls_->start(id, dispatched_id_text_, *params, era, declares_tasks_extension(era));
         answer = now ? std::move(*now) : answered_later();
         return true;
     }
     if (method != "tasks/get" && method != "tasks/cancel") return false;
-    if (!declares_tasks_extension(*era)) answer = missing_tasks_capability(id);
+    if (!declares_tasks_extension(era)) answer = missing_tasks_capability(id);
     else if (method == "tasks/get") answer = long_calls_->get_task(id, params);
     else answer = long_calls_->cancel_task(id, params);
     return true;
@@ -201,7 +200,7 @@ Session::Answer Session::dispatch(const json& id, const std::string& method, con
     if (!era) return rpc_error(id, era.error().code, era.error().message, era.error().data);
     if (long_calls_) {
         json answer;
-        if (dispatch_to_long_calls(id, method, params, answer)) return answer;
+        if (dispatch_to_long_calls(id, method, params, *era, answer)) return answer;
     }
     if (era->modern) return dispatch_modern(id, method, params, *era);
     if (method == "ping") return rpc_result(id, json::object());

@@ -67,7 +67,7 @@ private:
 
     // Hands a long tools/call to the calls beside the loop, and answers the task methods.
     bool dispatch_to_long_calls(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
-                                nlohmann::json& answer);
+                                const RequestEra& era, nlohmann::json& answer);
 
     Revision legacy_ = kDefaultLegacyRevision;
     LongCalls* long_calls_ = nullptr;
