@@ -33,10 +33,9 @@ json text_result(std::string text, bool is_error) {
     return result;
 }
 
-json outcome_result(const ToolOutcome& outcome, Revision revision) {
-    if (!outcome) return text_result(outcome.error(), true);
+// The result of a success whose value, as JSON, is `value`.
+json success_result(json value, Revision revision) {
     std::string text;
-    json value = outcome->to_json();
     try {
         // Room for a typical answer at once: growing by doubling copies it several times over.
         text.reserve(kAnswerReserve);
@@ -44,8 +43,10 @@ json outcome_result(const ToolOutcome& outcome, Revision revision) {
     } catch (const std::exception& e) {
         return text_result(fmt::format("failed to encode the result: {}", json_error_text(e)), true);
     }
+    const bool structured =
+        has_structured_content(revision) && (value.is_object() || !structured_content_must_be_object(revision));
     json result = text_result(std::move(text), false);
-    if (carries_structured_content(*outcome, revision)) result["structuredContent"] = std::move(value);
+    if (structured) result["structuredContent"] = std::move(value);
     return result;
 }
 
@@ -116,11 +117,15 @@ ToolHandler find_handler(std::string_view name) {
 json tool_result(const ToolOutcome& outcome) { return tool_result(outcome, RequestEra{}); }
 
 json tool_result(const ToolOutcome& outcome, const RequestEra& era) {
-    json result = outcome_result(outcome, era.revision);
+    json result = outcome ? success_result(outcome->to_json(), era.revision) : text_result(outcome.error(), true);
     return era.modern ? modern_result(std::move(result)) : result;
 }
 
-json tool_result(ToolOutcome&& outcome, const RequestEra& era) { return tool_result(outcome, era); }
+json tool_result(ToolOutcome&& outcome, const RequestEra& era) {
+    json result =
+        outcome ? success_result(std::move(*outcome).to_json(), era.revision) : text_result(outcome.error(), true);
+    return era.modern ? modern_result(std::move(result)) : result;
+}
 
 void append_tool_result(std::string& out, const ToolOutcome& outcome, const RequestEra& era) {
     const std::size_t start = out.size();

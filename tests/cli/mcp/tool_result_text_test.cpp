@@ -61,8 +61,8 @@ TEST(ToolResultText, JsonValuesAreWrittenAsTheirBuiltResult) {
         for (const json& v : values) {
             const ToolOutcome outcome = v;
             const std::string line = written(outcome, era);
-            EXPECT_EQ(line, dump_compact(tool_result(outcome, era))) << v.dump();
-            EXPECT_EQ(text_of(line), library_pretty(v)) << v.dump();
+            EXPECT_EQ(line, dump_compact(tool_result(outcome, era))) << dump_compact(v);
+            EXPECT_EQ(text_of(line), library_pretty(v)) << dump_compact(v);
         }
         const ToolOutcome failed = std::unexpected(kAwkward);
         EXPECT_EQ(written(failed, era), dump_compact(tool_result(failed, era)));
@@ -138,7 +138,7 @@ void expect_written_as_built(const T& one, const T& other) {
             const json value = (*o)->to_json();
             const std::string line = written(*o, era);
             // The same bytes as the value built and dumped, structuredContent included.
-            EXPECT_EQ(line, dump_compact(tool_result(ToolOutcome(value), era))) << value.dump();
+            EXPECT_EQ(line, dump_compact(tool_result(ToolOutcome(value), era))) << dump_compact(value);
             EXPECT_EQ(text_of(line), library_pretty(value));
         }
     }
