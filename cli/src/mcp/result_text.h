@@ -74,10 +74,12 @@ private:
     template <class V>
     static constexpr bool kept_inline = std::is_trivially_copyable_v<V> && sizeof(V) <= 16 && alignof(V) <= 8;
 
+    // Left unset until member() fills one: only the first count_ are ever read, and setting all
+    // of them for every record written cost more than the record's members.
     struct Entry {
-        const char* key = nullptr;
-        const void* value = nullptr;
-        void (*write)(std::string&, const void*, ResultForm, int) = nullptr;
+        const char* key;
+        const void* value;
+        void (*write)(std::string&, const void*, ResultForm, int);
         alignas(8) unsigned char inline_value[16];
     };
 
