@@ -14,7 +14,8 @@ namespace {
 // the library's parser then reads the whole text again.
 class ShortReader {
 public:
-    explicit ShortReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    ShortReader(std::string_view text, std::size_t max_depth)
+        : p_(text.data()), end_(text.data() + text.size()), room_(max_depth) {}
 
     bool read(json& out) {
         skip_space();
@@ -94,13 +95,25 @@ private:
         return true;
     }
 
+    // Counts one level of nesting in, false past the limit; `leave` counts it out.
+    bool enter() {
+        if (room_ == 0) return false;
+        --room_;
+        return true;
+    }
+    bool leave() {
+        ++room_;
+        return true;
+    }
+
     bool object(json& out) {
+        if (!enter()) return false;
         ++p_;
         out = json::object();
         skip_space();
         if (p_ < end_ && *p_ == '}') {
             ++p_;
-            return true;
+            return leave();
         }
         for (;;) {
             if (p_ == end_ || *p_ != '"') return false;
@@ -116,7 +129,7 @@ private:
             if (p_ == end_) return false;
             if (*p_ == '}') {
                 ++p_;
-                return true;
+                return leave();
             }
             if (*p_++ != ',') return false;
             skip_space();
@@ -124,12 +137,13 @@ private:
     }
 
     bool array(json& out) {
+        if (!enter()) return false;
         ++p_;
         out = json::array();
         skip_space();
         if (p_ < end_ && *p_ == ']') {
             ++p_;
-            return true;
+            return leave();
         }
         for (;;) {
             if (!value(out.emplace_back())) return false;
@@ -137,7 +151,7 @@ private:
             if (p_ == end_) return false;
             if (*p_ == ']') {
                 ++p_;
-                return true;
+                return leave();
             }
             if (*p_++ != ',') return false;
             skip_space();
@@ -146,14 +160,15 @@ private:
 
     const char* p_;
     const char* const end_;
+    std::size_t room_;  // levels of nesting still allowed
 };
 
 }  // namespace
 
-json read_request(std::string_view text) {
+std::optional<json> read_common_request(std::string_view text, std::size_t max_depth) {
     json value;
-    if (ShortReader(text).read(value)) return value;
-    return json::parse(text);
+    if (!ShortReader(text, max_depth).read(value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace orvane::mcp

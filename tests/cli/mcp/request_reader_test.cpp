@@ -1,5 +1,5 @@
 // Request lines read by the server's own short reader must give exactly the value the library's
-// parser gives (number kinds included), and text it does not read must fare as with the parser.
+// parser gives (number kinds included); text it does not read is left to the parser.
 #include "mcp/request_reader.h"
 
 #include <gtest/gtest.h>
@@ -25,21 +25,22 @@ bool same(const json& a, const json& b) {
     return true;
 }
 
-void expect_as_parser(const std::string& text) {
-    std::string want_error, got_error;
-    json want, got;
+// Read by the short reader, `text` must give the parser's value; left to the parser, it must be
+// text the short reader has no business with: not JSON to the parser, or outside its shapes.
+// Returns whether the short reader read it.
+bool expect_as_parser(const std::string& text) {
+    const auto got = read_common_request(text, 512);
+    json want;
     try {
         want = json::parse(text);
-    } catch (const json::exception& e) {
-        want_error = e.what();
+    } catch (const json::exception&) {
+        EXPECT_FALSE(got.has_value()) << "read what is not JSON: " << text;
+        return got.has_value();
     }
-    try {
-        got = read_request(text);
-    } catch (const json::exception& e) {
-        got_error = e.what();
+    if (got) {
+        EXPECT_TRUE(same(*got, want)) << text << "\n got " << got->dump() << "\nwant " << want.dump();
     }
-    EXPECT_EQ(got_error, want_error) << text;
-    EXPECT_TRUE(same(got, want)) << text << "\n got " << got.dump() << "\nwant " << want.dump();
+    return got.has_value();
 }
 
 TEST(RequestReader, ReadsAsTheLibrarysParser) {
@@ -59,6 +60,20 @@ TEST(RequestReader, ReadsAsTheLibrarysParser) {
         "\xEF\xBB\xBF{\"bom\":1}",  // the parser skips a byte-order mark
     };
     for (const char* line : lines) expect_as_parser(line);
+    // The common shapes are read, not left to the parser.
+    EXPECT_TRUE(expect_as_parser(lines[0]));
+    EXPECT_TRUE(expect_as_parser(" [ {} , [ ] ] "));
+    EXPECT_FALSE(expect_as_parser(R"({"id":1.5})"));
+    EXPECT_FALSE(expect_as_parser(R"({"a":"\n"})"));
+}
+
+TEST(RequestReader, LeavesWhatIsNestedTooDeepToTheCaller) {
+    auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    EXPECT_TRUE(read_common_request(nested(512), 512).has_value());
+    EXPECT_FALSE(read_common_request(nested(513), 512).has_value());
+    // Levels closed again make room for as many more.
+    EXPECT_TRUE(read_common_request("[" + nested(3) + "," + nested(3) + "]", 4).has_value());
+    EXPECT_FALSE(read_common_request("[" + nested(3) + "," + nested(4) + "]", 4).has_value());
 }
 
 // Values of every kind, written by the library with and without spacing, read back.
