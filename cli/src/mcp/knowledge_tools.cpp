@@ -28,14 +28,14 @@ ToolOutcome tool_search_memory(const json& args) {
     if (!request) return std::unexpected(request.error());
     auto found = search_memory_entries(*request);
     if (!found) return std::unexpected(refusal(found.error()));
-    return sorted_list(found->hits);
+    return ToolValue::records(std::move(found->hits));
 }
 
 ToolOutcome tool_list_meetings(const json& args) {
     auto page = list_recorded_meetings(static_cast<std::uint64_t>(count(args, "limit", kDefaultMeetingsLimit)),
                                        PageTotal::Skipped);
     if (!page) return std::unexpected(friendly(page.error()));
-    return sorted_list(page->records);
+    return ToolValue::records(std::move(page->records));
 }
 
 ToolOutcome tool_get_meeting(const json& args) {
@@ -44,7 +44,7 @@ ToolOutcome tool_get_meeting(const json& args) {
     // The transcript is cut as `meetings show` cuts it, unless the whole text was asked for.
     auto meeting = show_meeting({*id, flag(args, "full")});
     if (!meeting) return std::unexpected(friendly(meeting.error()));
-    return sorted(*meeting);
+    return ToolValue::record(std::move(*meeting));
 }
 
 ToolOutcome tool_search_library(const json& args) {
@@ -52,7 +52,7 @@ ToolOutcome tool_search_library(const json& args) {
     if (!request) return std::unexpected(request.error());
     auto found = search_library_items(*request);
     if (!found) return std::unexpected(refusal(found.error()));
-    return sorted_list(found->hits);
+    return ToolValue::records(std::move(found->hits));
 }
 
 ToolOutcome tool_get_library_item(const json& args) {
@@ -60,7 +60,7 @@ ToolOutcome tool_get_library_item(const json& args) {
     if (!typed) return std::unexpected(typed.error());
     auto item = find_library_item(*typed);
     if (!item) return std::unexpected(friendly(item.error()));
-    return sorted(*item);
+    return ToolValue::record(std::move(*item));
 }
 
 }  // namespace orvane::mcp

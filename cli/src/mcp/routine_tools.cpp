@@ -55,7 +55,7 @@ std::optional<TypedCount> max_iterations_arg(const json& args) {
 ToolOutcome tool_list_routines(const json&) {
     auto routines = read_routines();
     if (!routines) return std::unexpected(friendly(routines.error()));
-    return sorted_list(*routines);
+    return ToolValue::records(std::move(*routines));
 }
 
 ToolOutcome tool_get_routine(const json& args) {
@@ -63,7 +63,7 @@ ToolOutcome tool_get_routine(const json& args) {
     if (!typed) return std::unexpected(typed.error());
     auto routine = read_routine(*typed);
     if (!routine) return std::unexpected(friendly(routine.error()));
-    return sorted(*routine);
+    return ToolValue::record(std::move(*routine));
 }
 
 ToolOutcome tool_get_outputs(const json& args) {
@@ -75,7 +75,7 @@ ToolOutcome tool_get_outputs(const json& args) {
     if (!read) return std::unexpected(friendly(read.error()));
     for (auto& output : read->outputs)
         if (output.content) output.content = truncate_text(*output.content, full);
-    return sorted_list(read->outputs);
+    return ToolValue::records(std::move(read->outputs));
 }
 
 ToolOutcome tool_create_routine(const json& args) {

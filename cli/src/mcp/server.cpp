@@ -17,6 +17,7 @@
 #include "mcp/message_writer.h"
 #include "mcp/task_capability.h"
 #include "mcp/request_id.h"
+#include "mcp/request_reader.h"
 #include "mcp/session_db.h"
 #include "mcp/tools.h"
 #include "output.h"
@@ -141,36 +142,65 @@ json discover_result() {
     return result;
 }
 
-struct Session::Reply {
+// One answer: its envelope as a value, or its line already written (a tool call's, whose
+// result is written straight from the tool's outcome).
+struct Session::Answer {
+    Answer(json envelope) : value(std::move(envelope)) {}  // NOLINT: most answers are values
+    explicit Answer(std::string line) : written(std::move(line)) {}
+
+    json envelope() && { return written.empty() ? std::move(value) : json::parse(written); }
+    // The compact line, the id written as `id_text` when one is given.
+    std::string line(const std::optional<std::string>& id_text) && {
+        return written.empty() ? envelope_text(value, id_text) : std::move(written);
+    }
+
     json value;
+    std::string written;
+};
+
+struct Session::Reply {
+    std::vector<Answer> answers;
     std::vector<std::optional<std::string>> id_texts;  // one per answer; nothing where the parsed id will do
     bool batch = false;
 };
 
-bool Session::dispatch_to_long_calls(const json& id, const std::string& method, const json* params, json& answer) {
-    auto era = request_era(params, legacy_);
-    if (!era) return false;
+Session::Reply Session::single_reply(json envelope) {
+    Reply out;
+    out.answers.emplace_back(std::move(envelope));
+    out.id_texts.emplace_back();
+    return out;
+}
+
+// A tools/call answered in the loop has its result written straight from the tool's outcome.
+Session::Answer Session::tools_call_answer(const json& id, const json* params, const RequestEra& era) const {
+    auto line = tools_call_line(id, dispatched_id_text_, params, era);
+    if (!line) return std::move(line.error());
+    return Answer(std::move(*line));
+}
+
+bool Session::dispatch_to_long_calls(const json& id, const std::string& method, const json* params,
+                                     const RequestEra& era, json& answer) {
     if (method == "tools/call") {
         // A batch is answered as one array, so its calls run in place.
         const json* name = params ? find_field(*params, "name") : nullptr;
         if (in_batch_ || !name || !name->is_string() || !is_long_tool(name->get_ref<const std::string&>())) return false;
-        auto now = long_calls_->start(id, dispatched_id_text_, *params, *era, declares_tasks_extension(*era));
+        auto now = long_calls_->start(id, dispatched_id_text_, *params, era, declares_tasks_extension(era));
         answer = now ? std::move(*now) : answered_later();
         return true;
     }
     if (method != "tasks/get" && method != "tasks/cancel") return false;
-    if (!declares_tasks_extension(*era)) answer = missing_tasks_capability(id);
+    if (!declares_tasks_extension(era)) answer = missing_tasks_capability(id);
     else if (method == "tasks/get") answer = long_calls_->get_task(id, params);
     else answer = long_calls_->cancel_task(id, params);
     return true;
 }
 
-json Session::dispatch(const json& id, const std::string& method, const json* params) {
+Session::Answer Session::dispatch(const json& id, const std::string& method, const json* params) {
     auto era = request_era(params, legacy_);
     if (!era) return rpc_error(id, era.error().code, era.error().message, era.error().data);
     if (long_calls_) {
         json answer;
-        if (dispatch_to_long_calls(id, method, params, answer)) return answer;
+        if (dispatch_to_long_calls(id, method, params, *era, answer)) return answer;
     }
     if (era->modern) return dispatch_modern(id, method, params, *era);
     if (method == "ping") return rpc_result(id, json::object());
@@ -179,7 +209,7 @@ json Session::dispatch(const json& id, const std::string& method, const json* pa
         return rpc_result(id, initialize_result(params));
     }
     if (method == "tools/list") return rpc_result(id, json{{"tools", tool_definitions(legacy_)}});
-    if (method == "tools/call") return handle_tools_call(id, params, *era);
+    if (method == "tools/call") return tools_call_answer(id, params, *era);
     // Discovery belongs to the modern era alone: without its _meta the request is incomplete.
     if (method == "server/discover")
         return rpc_error(id, kInvalidParams,
@@ -188,7 +218,8 @@ json Session::dispatch(const json& id, const std::string& method, const json* pa
     return rpc_error(id, kMethodNotFound, fmt::format("method not supported: {}", method));
 }
 
-json Session::dispatch_modern(const json& id, const std::string& method, const json* params, const RequestEra& era) {
+Session::Answer Session::dispatch_modern(const json& id, const std::string& method, const json* params,
+                                         const RequestEra& era) {
     if (method == "server/discover") return rpc_result(id, modern_result(discover_result()));
     if (method == "tools/list") {
         json result = json::object();
@@ -197,12 +228,12 @@ json Session::dispatch_modern(const json& id, const std::string& method, const j
         result["cacheScope"] = "public";
         return rpc_result(id, modern_result(std::move(result)));
     }
-    if (method == "tools/call") return handle_tools_call(id, params, era);
+    if (method == "tools/call") return tools_call_answer(id, params, era);
     // initialize and ping are gone from this revision: they are unknown methods here.
     return rpc_error(id, kMethodNotFound, fmt::format("method not supported: {}", method));
 }
 
-std::optional<json> Session::answer_message(const json& message) {
+std::optional<Session::Answer> Session::answer_message(const json& message) {
     if (!message.is_object()) return rpc_error(nullptr, kInvalidRequest, "request must be a JSON object");
 
     auto id_it = message.find("id");
@@ -218,8 +249,8 @@ std::optional<json> Session::answer_message(const json& message) {
     auto params_it = message.find("params");
     const json* params = params_it != message.end() && params_it->is_object() ? &*params_it : nullptr;
     try {
-        json answer = dispatch(id, method_it->get<std::string>(), params);
-        if (answer.is_discarded()) return std::nullopt;
+        Answer answer = dispatch(id, method_it->get<std::string>(), params);
+        if (answer.written.empty() && answer.value.is_discarded()) return std::nullopt;
         return answer;
     } catch (const std::exception& e) {
         // Handlers return their failures; this only keeps an unforeseen fault from ending the server.
@@ -231,17 +262,22 @@ std::optional<Session::Reply> Session::reply(std::string_view line) {
     std::string_view text = trim_whitespace(line);
     if (text.empty()) return std::nullopt;
     // One bad line is one error: the session goes on with the next.
-    if (!is_valid_utf8(text)) return Reply{parse_error_answer("the line is not valid UTF-8 text"), {{}}};
-    if (auto fault = nul_byte_fault(text)) return Reply{parse_error_answer(*fault), {{}}};
-    if (!json_nesting_within(text, kMaxNesting))
-        return Reply{parse_error_answer(
-                         fmt::format("arrays and objects nested deeper than {} levels", kMaxNesting)),
-                     {{}}};
+    if (!is_valid_utf8(text)) return single_reply(parse_error_answer("the line is not valid UTF-8 text"));
+    if (auto fault = nul_byte_fault(text)) return single_reply(parse_error_answer(*fault));
     json message;
-    try {
-        message = json::parse(text);
-    } catch (const std::exception& e) {
-        return Reply{parse_error_answer(describe_parse_failure(e)), {{}}};
+    // A line in the common shapes is read at once (and within the nesting limit by its reading);
+    // any other is measured, then read by the library's parser, which words its faults.
+    if (auto common = read_common_request(text, kMaxNesting)) {
+        message = std::move(*common);
+    } else {
+        if (!json_nesting_within(text, kMaxNesting))
+            return single_reply(
+                parse_error_answer(fmt::format("arrays and objects nested deeper than {} levels", kMaxNesting)));
+        try {
+            message = json::parse(text);
+        } catch (const std::exception& e) {
+            return single_reply(parse_error_answer(describe_parse_failure(e)));
+        }
     }
 
     const bool batch = message.is_array() && !message.empty() && allows_batches(legacy_);
@@ -261,40 +297,48 @@ std::optional<Session::Reply> Session::reply(std::string_view line) {
         auto answer = answer_message(message);
         dispatched_id_text_.reset();
         if (!answer) return std::nullopt;
-        return Reply{std::move(*answer), {sent_id(0)}};
+        Reply out;
+        out.answers.push_back(std::move(*answer));
+        out.id_texts.push_back(sent_id(0));
+        return out;
     }
     // A batch: the answers in request order, notifications left out, none at all when only
     // notifications came.
-    Reply out{json::array(), {}, true};
+    Reply out{{}, {}, true};
     in_batch_ = true;
     struct BatchEnd {
         bool& flag;
         ~BatchEnd() { flag = false; }
     } batch_end{in_batch_};
     for (std::size_t i = 0; i < message.size(); ++i) {
+        dispatched_id_text_ = sent_id(i);
         auto answer = answer_message(message[i]);
+        dispatched_id_text_.reset();
         if (!answer) continue;
-        out.value.push_back(std::move(*answer));
+        out.answers.push_back(std::move(*answer));
         out.id_texts.push_back(sent_id(i));
     }
-    if (out.value.empty()) return std::nullopt;
+    if (out.answers.empty()) return std::nullopt;
     return out;
 }
 
 std::optional<json> Session::answer(std::string_view line) {
     auto r = reply(line);
     if (!r) return std::nullopt;
-    return std::move(r->value);
+    if (!r->batch) return std::move(r->answers[0]).envelope();
+    json all = json::array();
+    for (auto& a : r->answers) all.push_back(std::move(a).envelope());
+    return all;
 }
 
 std::optional<std::string> Session::answer_text(std::string_view line) {
     auto r = reply(line);
     if (!r) return std::nullopt;
-    if (!r->batch) return envelope_text(r->value, r->id_texts.empty() ? std::nullopt : r->id_texts[0]);
+    if (!r->batch) return std::move(r->answers[0]).line(r->id_texts[0]);
     std::string text = "[";
-    for (std::size_t i = 0; i < r->value.size(); ++i) {
+    for (std::size_t i = 0; i < r->answers.size(); ++i) {
         if (i > 0) text += ',';
-        text += envelope_text(r->value[i], r->id_texts[i]);
+        text += std::move(r->answers[i]).line(r->id_texts[i]);
     }
     return text + "]";
 }

@@ -55,20 +55,24 @@ public:
     Revision legacy_revision() const { return legacy_; }
 
 private:
+    struct Answer;
     struct Reply;
     std::optional<Reply> reply(std::string_view line);
-    std::optional<nlohmann::json> answer_message(const nlohmann::json& message);
-    nlohmann::json dispatch(const nlohmann::json& id, const std::string& method, const nlohmann::json* params);
-    nlohmann::json dispatch_modern(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
-                                   const RequestEra& era);
+    static Reply single_reply(nlohmann::json envelope);
+    Answer tools_call_answer(const nlohmann::json& id, const nlohmann::json* params, const RequestEra& era) const;
+    std::optional<Answer> answer_message(const nlohmann::json& message);
+    Answer dispatch(const nlohmann::json& id, const std::string& method, const nlohmann::json* params);
+    Answer dispatch_modern(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
+                           const RequestEra& era);
 
     // Hands a long tools/call to the calls beside the loop, and answers the task methods.
     bool dispatch_to_long_calls(const nlohmann::json& id, const std::string& method, const nlohmann::json* params,
-                                nlohmann::json& answer);
+                                const RequestEra& era, nlohmann::json& answer);
 
     Revision legacy_ = kDefaultLegacyRevision;
     LongCalls* long_calls_ = nullptr;
-    // The request's id as sent, while a single request is dispatched, for an answer written later.
+    // The request's id as sent, while a request is dispatched, for an answer written as text (a
+    // tool call's, now or from beside the loop).
     std::optional<std::string> dispatched_id_text_;
     bool in_batch_ = false;
 };

@@ -11,9 +11,20 @@ namespace orvane::mcp {
 void SessionDb::drop() {
     db_.reset();
     path_.clear();
+    path_source_.clear();
+}
+
+bool SessionDb::is_open_file(const std::filesystem::path& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device_ &&
+           static_cast<std::uint64_t>(st.st_ino) == inode_;
 }
 
 LookupResult<const Db*> SessionDb::lend() {
+    // While what the path is made from stays the same, so does the path, and only the file at it
+    // is looked at: making the path again was most of this check's cost.
+    std::string source = data_dir_source();
+    if (db_ && source == path_source_ && is_open_file(path_)) return &*db_;
     auto path = db_path();
     if (!path) {
         drop();
@@ -24,8 +35,10 @@ LookupResult<const Db*> SessionDb::lend() {
     struct stat st {};
     const bool present = ::stat(path->c_str(), &st) == 0;
     if (db_ && present && *path == path_ && static_cast<std::uint64_t>(st.st_dev) == device_ &&
-        static_cast<std::uint64_t>(st.st_ino) == inode_)
+        static_cast<std::uint64_t>(st.st_ino) == inode_) {
+        path_source_ = std::move(source);
         return &*db_;
+    }
     drop();
     // A fresh open words a missing or unreadable file.
     auto db = open_own_db();
@@ -34,6 +47,7 @@ LookupResult<const Db*> SessionDb::lend() {
     // The loop runs the same few reads again and again.
     db_->keep_statements();
     path_ = std::move(*path);
+    path_source_ = std::move(source);
     device_ = static_cast<std::uint64_t>(st.st_dev);
     inode_ = static_cast<std::uint64_t>(st.st_ino);
     ++opens_;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "db.h"
 #include "lookups.h"
@@ -30,9 +31,12 @@ public:
 
 private:
     void drop();
+    // Whether the file at `path` is the one the connection has open.
+    bool is_open_file(const std::filesystem::path& path) const;
 
     std::optional<Db> db_;
     std::filesystem::path path_;
+    std::string path_source_;  // what path_ was made from (data_dir_source)
     std::uint64_t device_ = 0, inode_ = 0;
     int opens_ = 0;
 };

@@ -28,7 +28,7 @@ ToolOutcome tool_list_todos(const json& args) {
             fmt::format("scope must be \"open\", \"all\", \"today\", or \"overdue\", got \"{}\"", scope));
     auto todos = read_todos(*db, listing, limit, local_today());
     if (!todos) return std::unexpected(friendly(LookupError::database(todos.error())));
-    return sorted_list(*todos);
+    return ToolValue::records(std::move(*todos));
 }
 
 ToolOutcome tool_get_todo_prompt(const json& args) {

@@ -9,10 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mcp/tool_value.h"
+
 namespace orvane::mcp {
 
 // A tool's outcome: its result value, or the failure text the agent is shown.
-using ToolOutcome = std::expected<nlohmann::json, std::string>;
+using ToolOutcome = std::expected<ToolValue, std::string>;
 
 // "missing required parameter \"{name}\"".
 std::string missing_parameter(std::string_view name);

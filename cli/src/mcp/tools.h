@@ -1,7 +1,8 @@
 #pragma once
 // tools/call: finding a tool's handler by name, running it, and turning its outcome into the
 // protocol result. Tool failures travel inside a normal result marked as errors.
-#include <concepts>
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ inline constexpr std::size_t kAnswerReserve = 16 * 1024;
 nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params);
 nlohmann::json handle_tools_call(const nlohmann::json& id, const nlohmann::json* params, const RequestEra& era);
 
+// The same for the loop, which writes the answer line itself: the compact envelope line, its
+// result written by append_tool_result and its id as `id_text` when one is given, or the error
+// envelope of a call refused before its tool ran.
+std::expected<std::string, nlohmann::json> tools_call_line(const nlohmann::json& id,
+                                                           const std::optional<std::string>& id_text,
+                                                           const nlohmann::json* params, const RequestEra& era);
+
 // The handler of a tool, matched by exact name; nullptr when none is built under that name.
 ToolHandler find_handler(std::string_view name);
 
@@ -37,32 +45,13 @@ nlohmann::json tool_result(const ToolOutcome& outcome, const RequestEra& era);
 // The same, taking the value over rather than copying it into "structuredContent".
 nlohmann::json tool_result(ToolOutcome&& outcome, const RequestEra& era);
 
+// Appends the result tool_result gives as compact JSON, the same bytes, written straight from
+// the outcome: the pretty text escaped as it is written, no JSON value built for the result.
+void append_tool_result(std::string& out, const ToolOutcome& outcome, const RequestEra& era);
+
 // The display text of an error a tool meets, exactly its own message.
 std::string friendly(const ActionError& error);
 std::string friendly(const LookupError& error);
 std::string friendly(const ClientError& error);
-
-// A record's JSON form (as --json prints it) with its members in key order, as every object the
-// server writes.
-// The value of `form` with its objects' members in key order, its strings moved rather than
-// copied (the library's own conversion copies every one).
-nlohmann::json sorted_form(nlohmann::ordered_json&& form);
-
-template <class T>
-nlohmann::json sorted(const T& record) {
-    if constexpr (requires { { to_json(record) } -> std::convertible_to<nlohmann::ordered_json>; }) {
-        return sorted_form(nlohmann::ordered_json(to_json(record)));
-    } else {
-        nlohmann::ordered_json form;
-        to_json(form, record);
-        return sorted_form(std::move(form));
-    }
-}
-template <class T>
-nlohmann::json sorted_list(const std::vector<T>& records) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& r : records) list.push_back(sorted(r));
-    return list;
-}
 
 }  // namespace orvane::mcp

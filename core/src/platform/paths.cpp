@@ -18,6 +18,13 @@ std::expected<std::filesystem::path, PathsError> data_dir() {
     return std::unexpected(PathsError{});
 }
 
+std::string data_dir_source() {
+    // The variable that decides, marked by which one it is.
+    if (const char* dir = non_empty_env("ORVANE_DATA_DIR")) return std::string("D") + dir;
+    if (const char* home = non_empty_env("HOME")) return std::string("H") + home;
+    return {};
+}
+
 std::expected<std::filesystem::path, PathsError> db_path() {
     auto d = data_dir();
     if (!d) return d;

@@ -22,4 +22,9 @@ std::expected<std::filesystem::path, PathsError> data_dir();
 std::expected<std::filesystem::path, PathsError> db_path();
 std::expected<std::filesystem::path, PathsError> socket_path();
 
+// What data_dir() is made from, as one text: while it stays the same, so do the paths above. A
+// caller that asks for a path before every read keeps the path it made and compares this,
+// which costs a fraction of making the path again.
+std::string data_dir_source();
+
 }  // namespace orvane

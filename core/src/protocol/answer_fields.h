@@ -30,7 +30,12 @@ std::optional<std::string> str_value(const Json& v) {
 template <class Json>
 const Json* find_field(const Json& obj, std::string_view key) {
     if (!obj.is_object()) return nullptr;
-    auto it = obj.find(std::string(key));
+    // Looked up by the view itself where the object's keys compare with one (a copy of a long
+    // key, as the modern _meta names are, costs an allocation on every look-up).
+    auto it = [&] {
+        if constexpr (requires { obj.find(key); }) return obj.find(key);
+        else return obj.find(std::string(key));
+    }();
     return it == obj.end() ? nullptr : &*it;
 }
 

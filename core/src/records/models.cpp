@@ -71,51 +71,60 @@ void put_at(std::vector<std::string>& out, std::size_t i, std::string_view v) {
     else out.emplace_back(v);
 }
 
+// What the plain reader made of a text.
+enum class PlainRead { list, not_a_list, needs_parser };
+
 // Reads the plain form of the list (ASCII strings without escapes, JSON spaces between) without
-// the parser; false, `out` unspecified, for anything else, which the parser then decides.
-bool read_plain_string_array(std::string_view text, std::vector<std::string>& out) {
+// the parser. A text it sees cannot be a list of strings (a non-string element, an end too soon,
+// text after the list: whether JSON or not, the list counts as empty) is decided here too, as the
+// parser's failures cost more than a whole plain read; only a string with an escape, a control or
+// a byte from 0x80 up is left to the parser. `out` is unspecified unless the answer is `list`.
+PlainRead read_plain_string_array(std::string_view text, std::vector<std::string>& out) {
     std::size_t at = 0, n = 0;
     auto skip_space = [&] {
         while (at < text.size() && is_json_space(text[at])) ++at;
     };
     skip_space();
-    if (at == text.size() || text[at++] != '[') return false;
+    if (at == text.size() || text[at++] != '[') return PlainRead::not_a_list;
     skip_space();
     if (at < text.size() && text[at] == ']') {
         ++at;
     } else {
         for (;;) {
-            if (at == text.size() || text[at++] != '"') return false;
+            if (at == text.size() || text[at++] != '"') return PlainRead::not_a_list;
             const std::size_t start = at;
             while (at < text.size()) {
                 const auto c = static_cast<unsigned char>(text[at]);
                 if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
                 ++at;
             }
-            if (at == text.size() || text[at] != '"') return false;
+            if (at == text.size()) return PlainRead::not_a_list;
+            if (text[at] != '"') return PlainRead::needs_parser;
             put_at(out, n++, text.substr(start, at - start));
             ++at;
             skip_space();
-            if (at == text.size()) return false;
+            if (at == text.size()) return PlainRead::not_a_list;
             if (text[at] == ']') {
                 ++at;
                 break;
             }
-            if (text[at++] != ',') return false;
+            if (text[at++] != ',') return PlainRead::not_a_list;
             skip_space();
         }
     }
     skip_space();
-    if (at != text.size()) return false;
+    if (at != text.size()) return PlainRead::not_a_list;
     out.resize(n);
-    return true;
+    return PlainRead::list;
 }
 
 }  // namespace
 
 void parse_string_array_into(std::string_view text, std::vector<std::string>& out) {
-    if (read_plain_string_array(text, out)) return;
+    const PlainRead plain = read_plain_string_array(text, out);
+    if (plain == PlainRead::list) return;
     out.clear();
+    if (plain == PlainRead::not_a_list) return;
     auto j = read_json_quietly(text);  // too deep or not JSON: not a list
     if (!j || !j->is_array()) return;
     for (const auto& v : *j) {

@@ -87,7 +87,8 @@ DbResult<std::vector<Meeting>> find_meetings_by_id_prefix(const Db& db, const st
 }
 
 DbResult<std::vector<Meeting>> list_meetings(const Db& db, std::int64_t limit) {
-    const std::string sql =
+    // Made once: an MCP session lists meetings again and again.
+    static const std::string sql =
         fmt::format("SELECT {} FROM meeting_recordings ORDER BY start_time DESC LIMIT ?1", kMeetingColumns);
     return query_rows(db, sql, meeting_from_row, limit);
 }

@@ -33,7 +33,7 @@ std::size_t utf8_char_length(std::string_view s) {
 
 namespace {
 
-// Whether every byte is ASCII, eight at a time; the last eight are read as one word, overlapping
+// Whether every byte is ASCII, thirty-two then eight at a time; the last eight are read as one word, overlapping
 // the ones before, so a short column costs a word or two, not a loop over its bytes.
 bool is_ascii(std::string_view s) {
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
@@ -44,8 +44,15 @@ bool is_ascii(std::string_view s) {
         for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
         return any < 0x80;
     }
+    std::size_t i = 0;
+    // Four words a turn, tested together: a transcript is thousands of bytes, all looked at.
+    for (; i + 32 <= n; i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) & kHighs) return false;
+    }
     std::uint64_t w;
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    for (; i + 8 <= n; i += 8) {
         std::memcpy(&w, p + i, 8);
         if (w & kHighs) return false;
     }

@@ -127,6 +127,27 @@ TEST_F(SessionDbTest, AFileMovedOverThePathIsOpenedAfresh) {
     EXPECT_EQ(session.db().opens(), 2);
 }
 
+TEST_F(SessionDbTest, AnotherDataDirectoryIsFollowedOnTheNextCall) {
+    SessionDbScope session;
+    EXPECT_EQ(meetings(), "Kickoff");
+    orvane::testing::TempDir other;
+    {
+        auto db = Db::open_readwrite(other.path() / "orvane.db");
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(orvane::testing::create_app_schema(*db));
+        ASSERT_TRUE(db->exec(meeting_row("m2", "Elsewhere")));
+    }
+    env_.set("ORVANE_DATA_DIR", other.path().string());
+    EXPECT_EQ(meetings(), "Elsewhere");
+    env_.set("ORVANE_DATA_DIR", dir_.string());
+    EXPECT_EQ(meetings(), "Kickoff");
+    EXPECT_EQ(session.db().opens(), 3);
+    // Spelt another way, the same folder keeps the connection it has.
+    env_.set("ORVANE_DATA_DIR", dir_.string() + "/");
+    EXPECT_EQ(meetings(), "Kickoff");
+    EXPECT_EQ(session.db().opens(), 3);
+}
+
 TEST_F(SessionDbTest, ARemovedFileIsReportedAsAFreshOpenWouldThenFoundAgain) {
     SessionDbScope session;
     EXPECT_EQ(meetings(), "Kickoff");

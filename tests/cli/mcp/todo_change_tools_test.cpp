@@ -149,7 +149,7 @@ TEST_F(TodoChangeTools, UpdateSendsOnlyWhatIsGivenInOrder) {
     EXPECT_EQ(*one, (json{{"applied", json::array({{{"result", "did set_priority"}}})}, {"id", kMilk}}));
     auto three = call("update_todo", {{"priority", "low"}, {"due", "2026-12-01"}, {"text", "Oat milk"}, {"todo", "milk"}});
     ASSERT_TRUE(three) << three.error();
-    EXPECT_EQ((*three)["applied"].size(), 3u);
+    EXPECT_EQ(three->to_json()["applied"].size(), 3u);
     auto sent = sent_arguments();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0], (json{{"action", "set_priority"}, {"id", kMilk}, {"priority", 1}}));

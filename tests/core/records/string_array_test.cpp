@@ -31,6 +31,17 @@ TEST(StringArray, ReadsEachFormAsTheParserDoes) {
         {R"({"a": "b"})", {}},
         {"", {}},
         {"[\"a\tb\"]", {}},        // a raw control inside a string is not JSON
+        // Decided without the parser, whatever follows what settles it.
+        {R"([1, "a"])", {}},
+        {R"(["a", 1, "\u00e9"])", {}},
+        {R"(["a"] ["b"])", {}},
+        {R"(["Marco Rossi", "Alex Kim")", {}},
+        {R"(["a", "b)", {}},
+        {"   ", {}},
+        // Left to the parser once a string needs it, so what follows is still its to judge.
+        {R"(["\u00e9", 1])", {}},
+        {R"(["a", "\u00e9",])", {}},
+        {"[\"a\", \"caf\xC3\xA9\", \"b\"]", {"a", "café", "b"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_string_array(c.text), c.want) << c.text;

@@ -25,9 +25,10 @@ TEST(IsValidUtf8, AcceptsWellFormedRejectsTheRest) {
 }
 
 TEST(IsValidUtf8, FindsOneBadOrWideByteAtAnyPlace) {
-    // ASCII is settled a word at a time, the last word overlapping the one before: a byte from
-    // 0x80 up anywhere, at every length around a word, must still reach the full check.
-    for (std::size_t len = 1; len <= 26; ++len) {
+    // ASCII is settled four words then a word at a time, the last word overlapping the one
+    // before: a byte from 0x80 up anywhere, at every length around a word and around two blocks
+    // of four, must still reach the full check.
+    for (std::size_t len = 1; len <= 80; ++len) {
         for (std::size_t at = 0; at < len; ++at) {
             std::string text(len, 'a');
             text[at] = '\xFF';
