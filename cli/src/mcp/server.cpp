@@ -17,7 +17,6 @@
 #include "mcp/message_writer.h"
 #include "mcp/task_capability.h"
 #include "mcp/request_id.h"
-#include "mcp/request_reader.h"
 #include "mcp/session_db.h"
 #include "mcp/tools.h"
 #include "output.h"
@@ -264,20 +263,14 @@ std::optional<Session::Reply> Session::reply(std::string_view line) {
     // One bad line is one error: the session goes on with the next.
     if (!is_valid_utf8(text)) return single_reply(parse_error_answer("the line is not valid UTF-8 text"));
     if (auto fault = nul_byte_fault(text)) return single_reply(parse_error_answer(*fault));
+    if (!json_nesting_within(text, kMaxNesting))
+        return single_reply(
+            parse_error_answer(fmt::format("arrays and objects nested deeper than {} levels", kMaxNesting)));
     json message;
-    // A line in the common shapes is read at once (and within the nesting limit by its reading);
-    // any other is measured, then read by the library's parser, which words its faults.
-    if (auto common = read_common_request(text, kMaxNesting)) {
-        message = std::move(*common);
-    } else {
-        if (!json_nesting_within(text, kMaxNesting))
-            return single_reply(
-                parse_error_answer(fmt::format("arrays and objects nested deeper than {} levels", kMaxNesting)));
-        try {
-            message = json::parse(text);
-        } catch (const std::exception& e) {
-            return single_reply(parse_error_answer(describe_parse_failure(e)));
-        }
+    try {
+        message = json::parse(text);
+    } catch (const std::exception& e) {
+        return single_reply(parse_error_answer(describe_parse_failure(e)));
     }
 
     const bool batch = message.is_array() && !message.empty() && allows_batches(legacy_);
