@@ -16,4 +16,9 @@ void append_json(std::string& out, const nlohmann::json& j, int indent, int curr
 // Appends `s` as a quoted JSON string.
 void append_json_string(std::string& out, std::string_view s);
 
+// Appends `s` escaped as the inside of a JSON string, once (`twice` false), or twice: the text of
+// its JSON string as it stands inside another (a tool's pretty result inside its answer), with
+// `quote` before and after it. False, with `out` partly written, when `s` is not UTF-8.
+bool append_json_escaped(std::string& out, std::string_view s, bool twice, std::string_view quote = "");
+
 }  // namespace orvane
