@@ -223,22 +223,7 @@ void Row::fail(int col, const std::string& why) {
     err_ = DbError{std::move(what)};
 }
 
-// Each read asks for the column's type once: it is most of what reading a short column costs.
-std::optional<std::string> Row::text_of(int col, int type) {
-    if (type != SQLITE_TEXT) {
-        fail(col, "invalid column type (expected text)");
-        return std::nullopt;
-    }
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-    if (!p) return std::string{};
-    const std::string_view v(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col)));
-    // Mended here, once, so nothing later prints broken bytes, and one bad byte costs the
-    // reader that character, not the row or the list it is in.
-    if (!is_valid_utf8(v)) return utf8_lossy(v);
-    return std::string(v);
-}
-
-// The loops over many rows read through the column's value: one call to reach it, where each
+// Every text is read through the column's value: one call to reach it, where each
 // sqlite3_column_* call reaches it again. The value is used on this connection's thread only.
 bool Row::assign_text(int col, sqlite3_value* value, std::string& out) {
     if (sqlite3_value_type(value) != SQLITE_TEXT) {
@@ -330,19 +315,23 @@ void Row::opt_text_into(int col, std::optional<std::string>& out) {
 
 std::optional<std::string> Row::opt_text(int col) {
     if (err_) return std::nullopt;
-    const int type = sqlite3_column_type(s_, col);
-    if (type == SQLITE_NULL) return std::nullopt;
-    return text_of(col, type);
+    sqlite3_value* value = sqlite3_column_value(s_, col);
+    if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+    std::string out;
+    if (!assign_text(col, value, out)) return std::nullopt;
+    return out;
 }
 
 std::string Row::text(int col) {
     if (err_) return {};
-    const int type = sqlite3_column_type(s_, col);
-    if (type == SQLITE_NULL) {
+    sqlite3_value* value = sqlite3_column_value(s_, col);
+    if (sqlite3_value_type(value) == SQLITE_NULL) {
         fail(col, "unexpected NULL value");
         return {};
     }
-    return text_of(col, type).value_or(std::string{});
+    std::string out;
+    if (!assign_text(col, value, out)) return {};
+    return out;
 }
 
 std::optional<std::int64_t> Row::integer_of(int col, int type) {

@@ -126,7 +126,6 @@ public:
 
 private:
     [[gnu::cold, gnu::noinline]] void fail(int col, const std::string& why);
-    std::optional<std::string> text_of(int col, int type);
     bool assign_text(int col, sqlite3_value* value, std::string& out);
     // False for NULL; a value of another type fails the row and reads as empty.
     bool check_text_of(int col, sqlite3_value* value, CheckedText& out);

@@ -191,14 +191,24 @@ DbResult<void> for_each_routine_view(const Db& db, const std::function<void(cons
     if (!routines) return std::unexpected(routines.error());
     // Every connector's provider, by its id as stored (the join compares the stored bytes); links
     // whose connector is gone are left out, as the join leaves them out.
-    auto providers = query_rows(db, kConnectorProvidersSql, [](Row& row) {
-        return RoutineConnector{std::string(row.raw_text(0)), row.text(1)};
-    });
-    if (!providers) return std::unexpected(providers.error());
+    // A row without either is one no link can reach, as the join's own reading passed it over.
+    std::vector<RoutineConnector> providers;
+    auto connectors = db.prepare(kConnectorProvidersSql);
+    if (!connectors) return std::unexpected(connectors.error());
+    while (true) {
+        auto more = connectors->step();
+        if (!more) return std::unexpected(more.error());
+        if (!*more) break;
+        Row row(*connectors);
+        if (row.is_null(0) || row.is_null(1)) continue;
+        RoutineConnector c{std::string(row.raw_text(0)), row.text(1)};
+        if (row.error()) return std::unexpected(*row.error());
+        providers.push_back(std::move(c));
+    }
     auto provider_of = [&](std::string_view id) -> const std::string* {
-        auto at = std::lower_bound(providers->begin(), providers->end(), id,
+        auto at = std::lower_bound(providers.begin(), providers.end(), id,
                                    [](const RoutineConnector& c, std::string_view key) { return c.uuid < key; });
-        return at != providers->end() && at->uuid == id ? &at->provider : nullptr;
+        return at != providers.end() && at->uuid == id ? &at->provider : nullptr;
     };
     auto links = db.prepare(kAllLinksSql);
     if (!links) return std::unexpected(links.error());

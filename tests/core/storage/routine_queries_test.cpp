@@ -65,6 +65,24 @@ TEST(RoutineList, LinksMergeIntoTheirRoutinesInTheJoinsOrder) {
     EXPECT_TRUE(sqlite3_get_autocommit(db->handle()));
 }
 
+TEST(RoutineList, AConnectorRowWithoutIdOrProviderIsPassedOver) {
+    // The app's table cannot hold such rows; one made without its constraints can, and the list
+    // still reads, as the join it replaces did, leaving out the link that reaches one.
+    auto db = Db::open_readwrite(":memory:");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(orvane::testing::create_app_schema(*db));
+    std::string sql = "PRAGMA foreign_keys = OFF; DROP TABLE connectors;"
+                      "CREATE TABLE connectors (id TEXT, provider TEXT, created_at TEXT, updated_at TEXT);"
+                      "INSERT INTO connectors VALUES ('c1', NULL, 'x', 'x'), (NULL, 'orphan', 'x', 'x'),"
+                      " ('c2', 'slack', 'x', 'x');";
+    sql += routine_row("a", "NULL", "NULL") + link_row("a", "c1") + link_row("a", "c2");
+    ASSERT_TRUE(db->exec(sql));
+    auto list = list_routines(*db);
+    ASSERT_TRUE(list) << list.error().message;
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(connectors_of(list->front()), "c2/slack");
+}
+
 TEST(RoutineList, EachRoutineHasOnlyItsOwnFields) {
     // The list is read into one record row after row: a field set by one routine must not be
     // left standing in the next, whose column is empty.
