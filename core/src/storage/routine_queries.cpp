@@ -9,18 +9,18 @@ namespace orvane {
 
 namespace {
 
+// Columns that may be NULL in older rows are given their defaults as they are read
+// (read_routine_row), not by the statement: a list reads them for every row.
 constexpr const char* kGetRoutineSql =
     "SELECT id, name, description, enabled, intelligence, source, recipe_slug, system_prompt, shared_memory_ids, "
     "cron_expr, timezone, trigger_type, trigger_routine_id, trigger_app_id, trigger_config, created_at, updated_at, "
     "builtin_tools, allow_computer_control, engine, mode, success_criteria, max_iterations, iteration_budget_tokens, "
-    "write_mode, accent_color, emoji, provider_connectors, output_format, verify_output, lessons\n         FROM routines WHERE id = ?1";
+    "write_mode, accent_color, emoji, provider_connectors, output_format, verify_output, lessons\n"
+    "         FROM routines WHERE id = ?1";
 
 constexpr const char* kRoutineConnectorsSql =
     "SELECT rc.connector_id, c.provider\n         FROM routine_connectors rc\n"
     "         JOIN connectors c ON rc.connector_id = c.id\n         WHERE rc.routine_id = ?1";
-
-// Columns that may be NULL in older rows are given their defaults as they are read
-// (read_routine_row), not by the statement: a list reads them for every row.
 
 // The whole list is two statements read side by side, both in id order, and merged: one join
 // ordered over both tables makes SQLite build a temporary index and sort tree that outgrow its
@@ -29,7 +29,8 @@ constexpr const char* kAllRoutinesSql =
     "SELECT id, name, description, enabled, intelligence, source, recipe_slug, system_prompt, shared_memory_ids, "
     "cron_expr, timezone, trigger_type, trigger_routine_id, trigger_app_id, trigger_config, created_at, updated_at, "
     "builtin_tools, allow_computer_control, engine, mode, success_criteria, max_iterations, iteration_budget_tokens, "
-    "write_mode, accent_color, emoji, provider_connectors, output_format, verify_output, lessons\n         FROM routines ORDER BY id ASC";
+    "write_mode, accent_color, emoji, provider_connectors, output_format, verify_output, lessons\n"
+    "         FROM routines ORDER BY id ASC";
 
 // The links alone, in the order of their own index, which holds both columns: each link's
 // provider is found among the connectors, read once before, as a join would have looked each up.
