@@ -225,6 +225,8 @@ void Row::fail(int col, const std::string& why) {
 
 // Every text is read through the column's value: one call to reach it, where each
 // sqlite3_column_* call reaches it again. The value is used on this connection's thread only.
+// Bad bytes are mended here, once, so nothing later prints them, and one costs the reader that
+// character, not the row or the list it is in.
 bool Row::assign_text(int col, sqlite3_value* value, std::string& out) {
     if (sqlite3_value_type(value) != SQLITE_TEXT) {
         fail(col, "invalid column type (expected text)");
