@@ -33,8 +33,9 @@ std::size_t utf8_char_length(std::string_view s) {
 
 namespace {
 
-// Whether every byte is ASCII, thirty-two then eight at a time; the last eight are read as one word, overlapping
-// the ones before, so a short column costs a word or two, not a loop over its bytes.
+// Whether every byte is ASCII, thirty-two then eight at a time; the last eight are read as one
+// word, overlapping the ones before, so a short column costs a word or two, not a loop over its
+// bytes.
 bool is_ascii(std::string_view s) {
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     const char* p = s.data();
